@@ -1,0 +1,23 @@
+#pragma once
+// The application's own handlers, registered with the window shell at start-up.
+#include <string>
+#include <vector>
+
+#include <webshell/app.h>
+
+namespace zodozu {
+
+inline constexpr std::string_view kMainWindow = "main";
+
+webshell::AppContext app_context();
+
+// A second launch handed over: bring the main window forward. Worker thread.
+void on_activation(webshell::App& app, const std::vector<std::string>& args, const std::string& cwd);
+
+// Runs once when launching has finished: the main window, then the deep-link handler.
+webshell::Result<> setup(webshell::App& app);
+
+// A delivery from the deep-link intake. Main thread.
+void on_deep_link(webshell::App& app, const std::string& delivery);
+
+}  // namespace zodozu

@@ -1,0 +1,96 @@
+#pragma once
+// The application object: facilities registered in order, a setup step run once the system
+// reports that launching has finished, and the run loop on the main thread.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webshell/assets.h"
+#include "webshell/result.h"
+
+namespace webshell {
+
+class App;
+class Window;
+
+struct Identity {
+  std::string name;        // product name, shown in menus and the About panel
+  std::string version;     // semantic version
+  std::string identifier;  // reverse-DNS identifier; names the data folders and the hand-over socket
+};
+
+// What the application hands to the shell before the run loop exists.
+struct AppContext {
+  Identity identity;
+  Assets assets;
+  std::vector<std::string> deep_link_schemes;
+};
+
+// A unit of shell behaviour that the application opts into. Facilities initialise in
+// registration order while the application is built and finish in reverse order at exit.
+class Facility {
+ public:
+  virtual ~Facility() = default;
+  // Main thread, during build, before the run loop and before any window exists.
+  virtual Result<> init(App& app) = 0;
+  // Main thread, after the run loop has ended (also when a later build step failed).
+  virtual void finish(App&) {}
+};
+
+using SetupStep = std::function<Result<>(App&)>;
+
+class App {
+ public:
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the loop until the last window closes or quit() is called; returns the exit status.
+  int run();
+
+  // Any thread. Ends the run loop with `status`.
+  void quit(int status = 0);
+
+  // Any thread. Runs `task` on the main thread later; never waits.
+  void post(std::function<void()> task);
+
+  bool on_main_thread() const;
+
+  // Any thread. The window with this label, or null.
+  std::shared_ptr<Window> window(std::string_view label) const;
+
+  const AppContext& context() const;
+
+  // The registered facility of type F, or null.
+  template <class F>
+  F* facility() const {
+    for (const auto& f : facilities())
+      if (auto* typed = dynamic_cast<F*>(f.get())) return typed;
+    return nullptr;
+  }
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  friend class AppBuilder;
+  explicit App(std::unique_ptr<Impl> impl);
+  const std::vector<std::unique_ptr<Facility>>& facilities() const;
+  std::unique_ptr<Impl> impl_;
+};
+
+class AppBuilder {
+ public:
+  AppBuilder& add(std::unique_ptr<Facility> facility);
+  AppBuilder& setup(SetupStep step);
+  // Creates the application, initialises every facility in order, then the platform.
+  Result<std::unique_ptr<App>> build(AppContext context);
+
+ private:
+  std::vector<std::unique_ptr<Facility>> facilities_;
+  SetupStep setup_;
+};
+
+}  // namespace webshell

@@ -1,0 +1,61 @@
+#pragma once
+// The native window around one web view, found again by its label from any thread.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webshell/result.h"
+
+namespace url {
+class Url;
+}
+
+namespace webshell {
+
+class App;
+
+// Judges one navigation of the window's web view: true lets it go on, false cancels it.
+// Main thread; the web view waits for the answer.
+using NavigationPolicy = std::function<bool(const url::Url&)>;
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // start address, e.g. "app://localhost/index.html"
+  std::string title;
+  double width = 800, height = 600;  // inner size of the web view, logical points
+  double min_width = 0, min_height = 0;
+  NavigationPolicy navigation_policy;  // empty: allow everything
+};
+
+namespace detail {
+class NativeWindow;
+}
+
+class Window {
+ public:
+  ~Window();
+  const std::string& label() const { return label_; }
+
+  // If the window is visible and not minimised, raise it, give it the keyboard and make the
+  // application active; otherwise nothing. Off the main thread it is posted and returns at once.
+  Result<> focus();
+
+  // Loads `url` as a new top-level navigation, judged by the navigation policy.
+  // Off the main thread it is posted and returns at once.
+  Result<> navigate(const url::Url& url);
+
+  // Creates, shows and starts loading the window. Main thread.
+  static Result<std::shared_ptr<Window>> create(App& app, WindowConfig config);
+
+  // Backend use: the native window, main thread only; null once it is gone.
+  detail::NativeWindow* native() const { return native_.get(); }
+  void release_native();
+
+ private:
+  Window(App& app, std::string label);
+  App& app_;
+  std::string label_;
+  std::unique_ptr<detail::NativeWindow> native_;
+};
+
+}  // namespace webshell

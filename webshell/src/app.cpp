@@ -1,0 +1,77 @@
+#include "webshell/app.h"
+
+#include <cstdio>
+
+#include "app_impl.h"
+
+namespace webshell {
+
+void App::Impl::finish_facilities(App& app) {
+  while (initialised > 0) facilities[--initialised]->finish(app);
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+App::~App() {
+  impl_->finish_facilities(*this);
+  std::lock_guard lock(impl_->windows_mutex);
+  impl_->windows.clear();
+}
+
+int App::run() {
+  int status = impl_->platform->run([this] {
+    if (!impl_->setup) return;
+    if (auto done = impl_->setup(*this); !done) {
+      std::fprintf(stderr, "Failed to setup app: %s\n", done.error().message.c_str());
+      quit(101);
+    }
+  });
+  impl_->finish_facilities(*this);
+  return status;
+}
+
+void App::quit(int status) { impl_->platform->quit(status); }
+
+void App::post(std::function<void()> task) { impl_->platform->post(std::move(task)); }
+
+bool App::on_main_thread() const { return std::this_thread::get_id() == impl_->main_thread; }
+
+std::shared_ptr<Window> App::window(std::string_view label) const {
+  std::lock_guard lock(impl_->windows_mutex);
+  auto found = impl_->windows.find(label);
+  return found == impl_->windows.end() ? nullptr : found->second;
+}
+
+const AppContext& App::context() const { return impl_->context; }
+
+const std::vector<std::unique_ptr<Facility>>& App::facilities() const { return impl_->facilities; }
+
+AppBuilder& AppBuilder::add(std::unique_ptr<Facility> facility) {
+  facilities_.push_back(std::move(facility));
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
+  auto impl = std::make_unique<App::Impl>();
+  impl->context = std::move(context);
+  impl->facilities = std::move(facilities_);
+  impl->setup = std::move(setup_);
+  impl->platform = detail::make_platform();
+  std::unique_ptr<App> app(new App(std::move(impl)));
+  auto& state = app->impl();
+
+  // Facilities come before the display, so a second instance hands over without touching it.
+  for (auto& facility : state.facilities) {
+    if (auto ready = facility->init(*app); !ready) return std::unexpected(ready.error());
+    ++state.initialised;
+  }
+  if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
+  return app;
+}
+
+}  // namespace webshell

@@ -1,0 +1,127 @@
+#include "gtk_platform.h"
+
+#include <glib-unix.h>
+
+#include <csignal>
+#include <string>
+#include <utility>
+
+namespace webshell::gtk {
+
+namespace {
+
+std::string data_folder(const char* base, const std::string& identifier) {
+  char* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string folder = path;
+  g_free(path);
+  return folder;
+}
+
+void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* assets = static_cast<const Assets*>(user_data);
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
+  if (uri) g_uri_unref(uri);
+  std::optional<AssetBody> body;
+  if (local_host) body = assets->load(webkit_uri_scheme_request_get_path(request));
+  int status = body ? 200 : 404;
+  if (!body) body = AssetBody{"text/plain", "Not Found"};
+  gsize size = body->bytes.size();
+  GBytes* bytes = g_bytes_new(body->bytes.data(), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, body->mime_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean quit_on_signal(gpointer platform) {
+  static_cast<GtkPlatform*>(platform)->quit(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+GtkPlatform::~GtkPlatform() {
+  g_clear_object(&web_.session);
+  g_clear_object(&web_.context);
+  g_clear_object(&application_);
+}
+
+Result<> GtkPlatform::init(App& app) {
+  if (!gtk_init_check()) return fail("cannot open the display");
+  const auto& id = app.context().identity.identifier;
+  // Uniqueness is ours (the hand-over socket), not the session bus's.
+  application_ = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+                                     G_APPLICATION_NON_UNIQUE);
+  if (!application_) return fail("cannot create the application object");
+  if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
+  make_web_state(app);
+  g_unix_signal_add(SIGTERM, quit_on_signal, this);
+  g_unix_signal_add(SIGINT, quit_on_signal, this);
+  return {};
+}
+
+void GtkPlatform::make_web_state(App& app) {
+  const auto& id = app.context().identity.identifier;
+  std::string data = data_folder(g_get_user_data_dir(), id);
+  std::string cache = data_folder(g_get_user_cache_dir(), id);
+  web_.session = webkit_network_session_new(data.c_str(), cache.c_str());
+  // The session folder alone keeps web storage; cookies need their own persistent store.
+  std::string cookies = data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+  web_.context = webkit_web_context_new();
+  std::string scheme(kLocalScheme);
+  webkit_web_context_register_uri_scheme(web_.context, scheme.c_str(), serve_local,
+                                         const_cast<Assets*>(&app.context().assets), nullptr);
+  // Local: remote pages may neither load nor navigate to it. Secure: a secure context.
+  auto* security = webkit_web_context_get_security_manager(web_.context);
+  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+int GtkPlatform::run(std::function<void()> launched) {
+  launched_ = std::move(launched);
+  g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+                     auto* platform = static_cast<GtkPlatform*>(self);
+                     if (auto once = std::exchange(platform->launched_, nullptr)) once();
+                   }),
+                   this);
+  // No arguments: they belong to the program, not to GApplication's own parsing.
+  int loop_status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+  return status_ != 0 ? status_ : loop_status;
+}
+
+void GtkPlatform::quit(int status) {
+  post([this, status] {
+    status_ = status;
+    g_application_quit(G_APPLICATION(application_));
+  });
+}
+
+void GtkPlatform::post(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, const WindowConfig& config,
+                                                                         std::function<void()> gone) {
+  return make_window(application_, web_, config, std::move(gone));
+}
+
+}  // namespace webshell::gtk
+
+namespace webshell::detail {
+std::unique_ptr<Platform> make_platform() { return std::make_unique<gtk::GtkPlatform>(); }
+}  // namespace webshell::detail

@@ -1,0 +1,40 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include "../platform.h"
+
+namespace webshell::gtk {
+
+// Shared web state of every window: one context (local scheme) and one persistent session.
+struct WebState {
+  WebKitWebContext* context = nullptr;
+  WebKitNetworkSession* session = nullptr;
+};
+
+class GtkPlatform final : public detail::Platform {
+ public:
+  ~GtkPlatform() override;
+  Result<> init(App& app) override;
+  int run(std::function<void()> launched) override;
+  void quit(int status) override;
+  void post(std::function<void()> task) override;
+  Result<std::unique_ptr<detail::NativeWindow>> create_window(App& app, const WindowConfig& config,
+                                                              std::function<void()> gone) override;
+
+  GtkApplication* application() const { return application_; }
+
+ private:
+  void make_web_state(App& app);
+
+  GtkApplication* application_ = nullptr;
+  WebState web_;
+  std::function<void()> launched_;
+  int status_ = 0;
+};
+
+// Defined in gtk_window.cpp.
+Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
+                                                          const WindowConfig& config, std::function<void()> gone);
+
+}  // namespace webshell::gtk

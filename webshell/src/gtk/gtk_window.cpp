@@ -1,0 +1,194 @@
+#include <gdk/x11/gdkx.h>
+#include <url/url.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "gtk_platform.h"
+
+namespace webshell::gtk {
+
+namespace {
+
+// Runs the window's policy on a navigation target; targets that do not parse are allowed.
+bool allowed(const NavigationPolicy& policy, const char* uri) {
+  if (!policy || !uri) return true;
+  auto target = url::parse(uri);
+  if (!target) return true;
+  try {
+    return policy(*target);
+  } catch (...) {
+    return true;  // never let an exception cross into WebKit
+  }
+}
+
+class WebWindow final : public detail::NativeWindow {
+ public:
+  WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
+            std::function<void()> gone);
+  ~WebWindow() override;
+
+  bool visible_and_not_minimised() const override;
+  void present() override;
+  void load(const std::string& uri) override;
+
+ private:
+  WebKitWebView* make_web_view(const WebState& web);
+  void take_drops();
+  static void centre_on_screen(GtkWidget* widget, gpointer);
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  NavigationPolicy policy_;
+  std::function<void()> gone_;
+};
+
+WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
+                     std::function<void()> gone)
+    : policy_(config.navigation_policy), gone_(std::move(gone)) {
+  window_ = GTK_WINDOW(gtk_application_window_new(application));
+  g_object_ref_sink(window_);
+  gtk_window_set_title(window_, config.title.c_str());
+  gtk_widget_set_name(GTK_WIDGET(window_), config.label.c_str());
+
+  view_ = make_web_view(web);
+  gtk_widget_set_name(GTK_WIDGET(view_), config.label.c_str());
+  // The minimum belongs to the web view, so a menu bar adds to the window instead of taking from it.
+  gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config.min_width),
+                              static_cast<int>(config.min_height));
+  gtk_window_set_default_size(window_, static_cast<int>(config.width), static_cast<int>(config.height));
+  gtk_window_set_child(window_, GTK_WIDGET(view_));
+  take_drops();
+
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+  // Keep the last frame on a failed load instead of WebKit's own error page.
+  g_signal_connect(view_, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) {
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
+
+  gtk_window_present(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, config.url.c_str());
+}
+
+WebWindow::~WebWindow() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    gtk_window_destroy(window_);
+    g_object_unref(window_);
+  }
+}
+
+WebKitWebView* WebWindow::make_web_view(const WebState& web) {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // Without this policy an AudioContext stays suspended until the user acts.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context, "network-session",
+                                            web.session, "settings", settings, "website-policies", policies,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(policies);
+  return view;
+}
+
+// Every drag is the window's: the page never sees drag or drop events, and WebKit never
+// navigates to a dropped file.
+void WebWindow::take_drops() {
+  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view_));
+  for (guint i = g_list_model_get_n_items(controllers); i-- > 0;) {
+    auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+    if (GTK_IS_DROP_TARGET_ASYNC(controller) || GTK_IS_DROP_TARGET(controller))
+      gtk_widget_remove_controller(GTK_WIDGET(view_), controller);
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+
+  GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
+  g_signal_connect(target, "drop", G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) {
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
+}
+
+// GTK 4 has no window position; on X11 we place the new window in the middle of its monitor.
+void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  if (!GDK_IS_X11_SURFACE(surface) || !GDK_IS_X11_DISPLAY(display)) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
+  if (!monitor) return;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+  width = std::max(width, gdk_surface_get_width(surface));
+  height = std::max(height, gdk_surface_get_height(surface));
+  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
+              area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // responses, downloads: WebKit's call
+  auto* self = static_cast<WebWindow*>(data);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool allow = allowed(self->policy_, uri);
+  // A new-window request is judged like any navigation, but never opens a second window.
+  if (allow && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// window.open() arrives here only; it is judged, and no second window is made.
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  (void)allowed(self->policy_, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  return nullptr;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  g_clear_object(&self->window_);
+  if (auto gone = std::exchange(self->gone_, nullptr)) gone();  // deletes self
+}
+
+bool WebWindow::visible_and_not_minimised() const {
+  if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
+  return !(gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+}
+
+void WebWindow::present() {
+  if (window_) gtk_window_present(window_);
+}
+
+void WebWindow::load(const std::string& uri) {
+  if (view_) webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+}  // namespace
+
+Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
+                                                          const WindowConfig& config, std::function<void()> gone) {
+  if (!application) return fail("no application object");
+  return std::make_unique<WebWindow>(application, web, config, std::move(gone));
+}
+
+}  // namespace webshell::gtk

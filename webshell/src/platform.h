@@ -1,0 +1,41 @@
+#pragma once
+// The one interface every platform backend implements (GTK here, Cocoa beside it).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webshell/app.h"
+#include "webshell/result.h"
+#include "webshell/window.h"
+
+namespace webshell::detail {
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  // Main thread for all of these.
+  virtual bool visible_and_not_minimised() const = 0;
+  virtual void present() = 0;  // raise, key window, application active
+  virtual void load(const std::string& uri) = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  // Main thread, once: opens the display and creates the application object.
+  virtual Result<> init(App& app) = 0;
+  // Main thread. Runs the loop; calls `launched` once when launching has finished.
+  // Returns the status given to quit(), or 0 when the last window closed.
+  virtual int run(std::function<void()> launched) = 0;
+  // Any thread.
+  virtual void quit(int status) = 0;
+  // Any thread; `task` runs on the main thread later.
+  virtual void post(std::function<void()> task) = 0;
+  // Main thread. `gone` runs when the native window has been destroyed.
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(App& app, const WindowConfig& config,
+                                                              std::function<void()> gone) = 0;
+};
+
+std::unique_ptr<Platform> make_platform();
+
+}  // namespace webshell::detail

@@ -1,0 +1,65 @@
+#include "webshell/window.h"
+
+#include <url/url.h>
+
+#include "app_impl.h"
+
+namespace webshell {
+
+Window::Window(App& app, std::string label) : app_(app), label_(std::move(label)) {}
+
+Window::~Window() = default;
+
+void Window::release_native() { native_.reset(); }
+
+Result<std::shared_ptr<Window>> Window::create(App& app, WindowConfig config) {
+  if (!app.on_main_thread()) return fail("windows are created on the main thread");
+  if (app.window(config.label)) return fail("a window labelled '" + config.label + "' exists already");
+
+  std::shared_ptr<Window> window(new Window(app, config.label));
+  auto& state = app.impl();
+  auto forget = [&app, label = config.label] {
+    auto& s = app.impl();
+    std::shared_ptr<Window> gone;
+    {
+      std::lock_guard lock(s.windows_mutex);
+      auto found = s.windows.find(label);
+      if (found == s.windows.end()) return;
+      gone = std::move(found->second);
+      s.windows.erase(found);
+    }
+    gone->release_native();
+  };
+  auto native = state.platform->create_window(app, config, std::move(forget));
+  if (!native) return std::unexpected(native.error());
+  window->native_ = std::move(*native);
+  std::lock_guard lock(state.windows_mutex);
+  state.windows.emplace(config.label, window);
+  return window;
+}
+
+Result<> Window::focus() {
+  if (!app_.on_main_thread()) {
+    app_.post([&app = app_, label = label_] {
+      if (auto window = app.window(label)) (void)window->focus();
+    });
+    return {};
+  }
+  if (!native_) return fail("the window is gone");
+  if (native_->visible_and_not_minimised()) native_->present();
+  return {};
+}
+
+Result<> Window::navigate(const url::Url& target) {
+  if (!app_.on_main_thread()) {
+    app_.post([&app = app_, label = label_, href = target.href()] {
+      if (auto window = app.window(label); window && window->native()) window->native()->load(href);
+    });
+    return {};
+  }
+  if (!native_) return fail("the window is gone");
+  native_->load(target.href());
+  return {};
+}
+
+}  // namespace webshell
