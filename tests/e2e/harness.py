@@ -1,0 +1,185 @@
+"""Real-process test kit: a private X display with a window manager, the app under test with
+its own home folder, the stand-in service, and X queries about windows and focus."""
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONFIG = json.load(open(os.environ["ZODOZU_E2E_CONFIG"], encoding="utf-8"))
+sys.path.insert(0, os.path.join(CONFIG["source_dir"], "tests", "standin"))
+import service as standin  # noqa: E402
+
+APP = CONFIG["app"]
+SOCKET_PATH = "/tmp/" + CONFIG["identifier"].replace(".", "_").replace("-", "_") + "_si.sock"
+TITLE = "Zunivela — Zodozu de Controle"
+SERVICE_PORT = int(CONFIG["service_origin"].rsplit(":", 1)[1])
+ARTIFACTS = CONFIG["artifacts"]
+
+
+def wait_for(predicate, timeout=15.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+class Display:
+    """Xvfb plus openbox, which gives focus, stacking and minimise their usual meaning."""
+
+    def __init__(self, size="1920x1080"):
+        for number in range(90, 300):
+            if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(f"/tmp/.X{number}-lock"):
+                break
+        self.name = f":{number}"
+        self.xvfb = subprocess.Popen(["Xvfb", self.name, "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10):
+            raise RuntimeError("Xvfb did not start")
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
+
+    def close(self):
+        for process in (self.wm, self.xvfb):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+    def run(self, *command, check=False):
+        done = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+        if check and done.returncode != 0:
+            raise RuntimeError(f"{command}: {done.stderr}")
+        return done.stdout.strip()
+
+    def find_window(self, name=TITLE):
+        out = self.run("xdotool", "search", "--onlyvisible", "--name", name)
+        return out.splitlines()[0] if out else None
+
+    def active_window_name(self):
+        return self.run("xdotool", "getactivewindow", "getwindowname")
+
+    def geometry(self, window):
+        """Position and size of the client area in root coordinates."""
+        info = self.run("xwininfo", "-id", window)
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def is_minimised(self, window):
+        return "_NET_WM_STATE_HIDDEN" in self.run("xprop", "-id", window, "_NET_WM_STATE")
+
+    def screenshot(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        self.run("import", "-window", "root", path, check=True)
+        return path
+
+    def pixel(self, path, x, y):
+        out = subprocess.run(["convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=30).stdout
+        return tuple(out[:3])
+
+    def other_window(self, text="outra janela"):
+        """A window of another program, which takes the focus from ours."""
+        process = subprocess.Popen(["xmessage", "-center", text], env=self.env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.find_window("xmessage"), 10)
+        return process
+
+
+class App:
+    """One run of the application with a private home, so website data stays within the test."""
+
+    def __init__(self, display, home, args=(), extra_env=None):
+        env = dict(display.env if display else os.environ)
+        if display is None:
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
+        with open(self.stderr_path, "w") as stderr:
+            self.process = subprocess.Popen([APP, *args], env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=stderr)
+
+    def wait(self, timeout=20):
+        return self.process.wait(timeout)
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def hand_over(message: bytes):
+    """Writes a raw hand-over message as a second instance would."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
+        client.connect(SOCKET_PATH)
+        client.sendall(message)
+
+
+class AppTestCase(unittest.TestCase):
+    """Each test gets a display, a home folder, the stand-in service and a clean socket path."""
+
+    def setUp(self):
+        self.home = tempfile.mkdtemp(prefix="zodozu-e2e-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.display = Display()
+        self.addCleanup(self.display.close)
+        self.service = standin.Service(SERVICE_PORT).start()
+        self.addCleanup(self.service.stop)
+        self.remove_socket()
+        self.addCleanup(self.remove_socket)
+        self.opener_log = os.path.join(self.home, "opened.txt")
+
+    @staticmethod
+    def remove_socket():
+        try:
+            os.unlink(SOCKET_PATH)
+        except FileNotFoundError:
+            pass
+
+    def launch(self, *args, display=True, extra_env=None):
+        env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
+        env.update(extra_env or {})
+        app = App(self.display if display else None, self.home, args, env)
+        self.addCleanup(app.stop)
+        return app
+
+    def launch_and_wait_for_window(self, *args, **kwargs):
+        app = self.launch(*args, **kwargs)
+        window = wait_for(self.display.find_window, 20)
+        self.assertTrue(window, "the main window did not appear; stderr:\n" + app.stderr())
+        wait_for(lambda: self.display.active_window_name() == TITLE, 10)
+        return app, window
+
+    def opened_urls(self):
+        try:
+            with open(self.opener_log, encoding="utf-8") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []

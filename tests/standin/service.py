@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""A local stand-in for the delivery service: the control panel at /zodozu/, the Google sign-in
+start that answers the desktop's return marker with a one-time code on the app's URL scheme,
+and the code exchange that signs the web view in with a cookie.
+
+Run alone:  python3 tests/standin/service.py --port 47310
+"""
+import argparse
+import html
+import json
+import secrets
+import threading
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+SCHEME = "zunivela-painel"
+SESSION_COOKIE = "sessao"
+
+PANEL = """<!doctype html>
+<html lang="pt-BR"><head><meta charset="utf-8"><title>Painel Zunivela</title>
+<style>
+ body{{margin:0;font-family:system-ui,sans-serif;background:#F6F6F7;color:#141414}}
+ header{{background:#E85D26;color:#fff;padding:18px 28px;font-weight:800;font-size:20px}}
+ main{{padding:28px}} .card{{background:#fff;border-radius:12px;padding:24px;max-width:520px;box-shadow:0 2px 8px #0001}}
+ a.google{{display:inline-block;margin-top:12px;padding:10px 16px;border:1px solid #ccc;border-radius:8px;color:#141414;text-decoration:none}}
+ #estado{{font-size:18px}}
+</style></head>
+<body><header>Zunivela · Painel de controle</header>
+<main><div class="card">
+ <div id="estado" data-signed-in="{signed_in}">{state}</div>
+ {action}
+ <p><input id="campo" value="texto de teste" aria-label="campo"></p>
+</div></main>
+<script>
+ const stored = localStorage.getItem("visitas");
+ localStorage.setItem("visitas", String(Number(stored || 0) + 1));
+ fetch("/report", {{method: "POST", headers: {{"Content-Type": "application/json"}}, body: JSON.stringify({{
+   width: innerWidth, height: innerHeight, signedIn: {signed_in_js}, stored, title: document.title,
+   href: location.href, historyLength: history.length}})}});
+</script></body></html>"""
+
+
+class Service:
+    def __init__(self, port=0, host="127.0.0.1"):
+        self.codes = set()
+        self.sessions = set()
+        self.requests = []  # (method, path with query, cookie header)
+        self.reports = []
+        self.lock = threading.Lock()
+        self.report_event = threading.Condition(self.lock)
+        service = self
+
+        class Handler(BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                service._handle(self)
+
+            def do_POST(self):
+                service._handle(self)
+
+        self.server = ThreadingHTTPServer((host, port), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.origin = f"http://{host}:{self.port}"
+        self.thread = None
+
+    # -- lifecycle
+    def start(self):
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+        return self
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+    # -- for tests
+    def issue_code(self):
+        code = secrets.token_urlsafe(12)
+        with self.lock:
+            self.codes.add(code)
+        return code
+
+    def wait_report(self, count, timeout):
+        """Waits until `count` panel reports have arrived; returns them all."""
+        with self.report_event:
+            self.report_event.wait_for(lambda: len(self.reports) >= count, timeout)
+            return list(self.reports)
+
+    def paths(self):
+        with self.lock:
+            return [path for _, path, _ in self.requests]
+
+    # -- HTTP
+    def _signed_in(self, handler):
+        cookies = {}
+        for part in (handler.headers.get("Cookie") or "").split(";"):
+            name, _, value = part.strip().partition("=")
+            cookies[name] = value
+        with self.lock:
+            return cookies.get(SESSION_COOKIE) in self.sessions
+
+    def _handle(self, h):
+        url = urllib.parse.urlsplit(h.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        with self.lock:
+            self.requests.append((h.command, h.path, h.headers.get("Cookie") or ""))
+        if h.command == "POST" and url.path == "/report":
+            body = h.rfile.read(int(h.headers.get("Content-Length") or 0))
+            with self.report_event:
+                self.reports.append(json.loads(body or b"{}"))
+                self.report_event.notify_all()
+            return self._send(h, 204)
+        if url.path == "/zodozu/":
+            return self._panel(h)
+        if url.path == "/v1/acesso/google":
+            return self._sign_in_start(h, query)
+        if url.path == "/v1/acesso/trocar-codigo":
+            return self._exchange(h, query)
+        if url.path == "/":
+            return self._send(h, 302, headers={"Location": "/zodozu/"})
+        return self._send(h, 404, "text/plain", "Não encontrado")
+
+    def _panel(self, h):
+        signed_in = self._signed_in(h)
+        if signed_in:
+            state = "Conectado: entregas de hoje prontas."
+            action = ""
+        else:
+            state = "Você não está conectado."
+            action = ('<a class="google" id="google" href="/v1/acesso/google?origem=painel&amp;lang=pt#inicio">'
+                      "Entrar com Google</a>")
+        page = PANEL.format(signed_in=str(signed_in).lower(), signed_in_js=str(signed_in).lower(),
+                            state=html.escape(state), action=action)
+        # A long-lived cookie of the panel's own, to show website data outliving the app.
+        self._send(h, 200, "text/html; charset=utf-8", page,
+                   headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
+
+    def _sign_in_start(self, h, query):
+        # The desktop asks, with its return marker, for the result on its own URL scheme.
+        if query.get("volta") != ["zodozu-desktop"]:
+            return self._send(h, 400, "text/plain", "Entrada pelo navegador não suportada aqui")
+        code = self.issue_code()
+        self._send(h, 302, headers={"Location": f"{SCHEME}://auth?codigo={urllib.parse.quote(code)}"})
+
+    def _exchange(self, h, query):
+        code = (query.get("codigo") or [""])[0]
+        with self.lock:
+            valid = code in self.codes
+            self.codes.discard(code)
+            session = secrets.token_urlsafe(16)
+            if valid:
+                self.sessions.add(session)
+        if not valid:
+            return self._send(h, 403, "text/html; charset=utf-8", "<!doctype html><p>Código inválido</p>")
+        self._send(h, 302, headers={
+            "Location": "/zodozu/",
+            "Set-Cookie": f"{SESSION_COOKIE}={session}; Path=/; Max-Age=2592000; HttpOnly; SameSite=Lax"})
+
+    @staticmethod
+    def _send(h, status, content_type=None, body="", headers=None):
+        data = body.encode() if isinstance(body, str) else body
+        h.send_response(status)
+        for name, value in (headers or {}).items():
+            h.send_header(name, value)
+        if content_type:
+            h.send_header("Content-Type", content_type)
+        h.send_header("Content-Length", str(len(data)))
+        h.send_header("Cache-Control", "no-store")
+        h.end_headers()
+        h.wfile.write(data)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--port", type=int, default=47310)
+    args = parser.parse_args()
+    service = Service(args.port)
+    print(f"stand-in service on {service.origin}", flush=True)
+    try:
+        service.server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

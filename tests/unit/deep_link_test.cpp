@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "deep_link.h"
+
+namespace {
+
+constexpr std::string_view kOrigin = "https://api.test";
+
+// The exchange addresses a delivery leads to, in order; "<no parse>" where it did not parse.
+std::vector<std::string> exchanges(std::string_view delivery) {
+  std::vector<std::string> out;
+  for (const auto& step : zodozu::plan_code_exchanges(delivery, kOrigin))
+    out.push_back(step.exchange ? step.exchange->href() : "<no parse>");
+  return out;
+}
+
+struct Case {
+  const char* delivery;
+  std::vector<std::string> expected;
+};
+
+const std::string kExchange = "https://api.test/v1/acesso/trocar-codigo?codigo=";
+
+}  // namespace
+
+TEST(DeepLink, DeliveryTable) {
+  const Case cases[] = {
+      {R"(["zunivela-painel://auth?codigo=abc"])", {kExchange + "abc"}},
+      {R"( [ "zunivela-painel://auth?codigo=abc" ] )", {kExchange + "abc"}},
+      // Only the first "codigo" pair counts.
+      {R"(["zunivela-painel://a?codigo=1&codigo=2"])", {kExchange + "1"}},
+      {R"(["zunivela-painel://a?x=1&&codigo=2"])", {kExchange + "2"}},
+      // The name is compared after decoding, exactly.
+      {R"(["zunivela-painel://a?c%6Fdigo=7"])", {kExchange + "7"}},
+      {R"(["zunivela-painel://a?Codigo=1&codigo2=2&codigox=3"])", {}},
+      // Empty codes still exchange.
+      {R"(["zunivela-painel://a?codigo="])", {kExchange}},
+      {R"(["zunivela-painel://a?codigo"])", {kExchange}},
+      // Decoded, then appended as it stands: the parser encodes what a query cannot hold.
+      {R"(["zunivela-painel://a?codigo=a+b"])", {kExchange + "a%20b"}},
+      {R"(["zunivela-painel://a?codigo=a%2Bb"])", {kExchange + "a+b"}},
+      {R"(["zunivela-painel://a?codigo=x%26y=z"])", {kExchange + "x&y=z"}},
+      {R"(["zunivela-painel://a?codigo=x%23y"])", {kExchange + "x#y"}},
+      {R"(["zunivela-painel://a?codigo=%FF"])", {kExchange + "%EF%BF%BD"}},
+      // Only the query counts.
+      {R"(["zunivela-painel://a/codigo=1#codigo=2"])", {}},
+      {R"(["zunivela-painel://a/?x=1#codigo=2"])", {}},
+      // Any scheme, host and path.
+      {R"(["https://elsewhere.test/p/q?codigo=9"])", {kExchange + "9"}},
+      // Every URL with a code gets its own exchange, in order.
+      {R"(["zunivela-painel://a?codigo=1","zunivela-painel://b","zunivela-painel://c?codigo=3"])",
+       {kExchange + "1", kExchange + "3"}},
+      // Empty or malformed deliveries ask for nothing; one bad element drops the whole delivery.
+      {"[]", {}},
+      {"", {}},
+      {"not json", {}},
+      {R"({"url":"zunivela-painel://a?codigo=1"})", {}},
+      {R"("zunivela-painel://a?codigo=1")", {}},
+      {R"(["zunivela-painel://a?codigo=1", 5])", {}},
+      {R"(["zunivela-painel://a?codigo=1", "no scheme here"])", {}},
+      {R"(["zunivela-painel://a?codigo=1")", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(exchanges(c.delivery), c.expected) << c.delivery;
+}

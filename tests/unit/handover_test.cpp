@@ -1,0 +1,67 @@
+#include <webshell/handover.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+using namespace webshell::handover;
+using namespace std::string_literals;
+
+TEST(Handover, SocketPathFromIdentifier) {
+  EXPECT_EQ(socket_path("com.zunivela.zodozu"), "/tmp/com_zunivela_zodozu_si.sock");
+  EXPECT_EQ(socket_path("com.zuni-vela.a-b.c"), "/tmp/com_zuni_vela_a_b_c_si.sock");
+  EXPECT_EQ(socket_path(""), "/tmp/_si.sock");
+}
+
+TEST(Handover, EncodeJoinsDirectoryAndArguments) {
+  EXPECT_EQ(encode({"/home/ana", {"/usr/bin/app", "--x", ""}}), "/home/ana\0\0/usr/bin/app\0--x\0"s);
+  EXPECT_EQ(encode({"", {"app"}}), "\0\0app"s);
+  // A directory that is not UTF-8 is sent empty; an argument that is not UTF-8 is repaired.
+  EXPECT_EQ(encode({"/tmp/\xff", {"a\xffz"}}), "\0\0a\xEF\xBF\xBDz"s);
+}
+
+struct DecodeCase {
+  std::string message;
+  bool valid;
+  std::string directory;
+  std::vector<std::string> arguments;
+};
+
+TEST(Handover, DecodeTable) {
+  const DecodeCase cases[] = {
+      {"/home/ana\0\0/usr/bin/app\0--x"s, true, "/home/ana", {"/usr/bin/app", "--x"}},
+      {"no zero pair"s, true, "", {""}},
+      {"a\0b"s, true, "", {""}},  // one zero byte is not the separator
+      {""s, true, "", {""}},
+      {"/d\0\0"s, true, "/d", {""}},  // empty argument text: one empty argument
+      {"/d\0\0a\0\0b"s, true, "/d", {"a", "", "b"}},
+      {"/d\0\0\0x"s, true, "/d", {"", "x"}},
+      {"/d\0\0caf\xC3\xA9"s, true, "/d", {"caf\xC3\xA9"}},
+      {"/d\0\0\xff"s, false, "", {}},
+      {"\xC0\xAF\0\0x"s, false, "", {}},  // overlong encoding
+      {"\xED\xA0\x80"s, false, "", {}},   // surrogate
+  };
+  for (const auto& c : cases) {
+    auto launch = decode(c.message);
+    ASSERT_EQ(launch.has_value(), c.valid) << testing::PrintToString(c.message);
+    if (!launch) continue;
+    EXPECT_EQ(launch->working_directory, c.directory);
+    EXPECT_EQ(launch->arguments, c.arguments);
+  }
+}
+
+TEST(Handover, RoundTrip) {
+  Launch launch{"/srv/é", {"/opt/app", "zunivela-painel://x?codigo=1", ""}};
+  auto back = decode(encode(launch));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->working_directory, launch.working_directory);
+  EXPECT_EQ(back->arguments, launch.arguments);
+}
+
+TEST(Handover, ConnectErrorDecision) {
+  EXPECT_EQ(classify_connect(0), ConnectOutcome::kHandOver);
+  EXPECT_EQ(classify_connect(ENOENT), ConnectOutcome::kBecomeFirst);
+  EXPECT_EQ(classify_connect(ECONNREFUSED), ConnectOutcome::kBecomeFirst);
+  for (int other : {EACCES, EPERM, ENOTDIR, ENAMETOOLONG, EPROTOTYPE})
+    EXPECT_EQ(classify_connect(other), ConnectOutcome::kIndependent) << other;
+}
