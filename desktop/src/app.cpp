@@ -9,6 +9,7 @@
 #include "navigation_policy.h"
 
 extern const webshell::Asset intro_page;
+extern const webshell::Asset window_icon;
 
 namespace zodozu {
 
@@ -19,6 +20,7 @@ webshell::AppContext app_context() {
                    std::string(config::kIdentifier)},
       .assets = webshell::Assets(pages),
       .deep_link_schemes = {std::string(config::kUrlScheme)},
+      .window_icon = {&window_icon},
   };
 }
 

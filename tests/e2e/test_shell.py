@@ -17,6 +17,11 @@ class MainWindow(AppTestCase):
         self.assertAlmostEqual(x + width / 2, 960, delta=4)
         self.assertAlmostEqual(y + height / 2, 540, delta=40)
 
+        # The built-in window icon: 32x32, opaque brand orange in the corner.
+        icon = self.display.run("xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        values = [int(v) for v in icon.split("=", 1)[1].replace(",", " ").split()[:3]]
+        self.assertEqual(values, [32, 32, 0xFFE85D26])
+
         # The intro hands over to the panel, which reports what the page sees.
         report = self.service.wait_report(1, 30)[0]
         self.assertEqual((report["width"], report["height"]), (1280, 800))

@@ -4,6 +4,13 @@
 
 namespace webshell {
 
+std::optional<std::string> RawAsset::load() const {
+  if (!asset) return std::nullopt;
+  auto body = Assets(std::span(asset, 1)).load(asset->path);
+  if (!body) return std::nullopt;
+  return std::move(body->bytes);
+}
+
 std::optional<AssetBody> Assets::load(std::string_view path) const {
   for (const auto& asset : table_) {
     if (asset.path != path) continue;

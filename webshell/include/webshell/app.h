@@ -26,6 +26,7 @@ struct AppContext {
   Identity identity;
   Assets assets;
   std::vector<std::string> deep_link_schemes;
+  RawAsset window_icon;  // PNG of the default window icon; empty for none
 };
 
 // A unit of shell behaviour that the application opts into. Facilities initialise in

@@ -20,6 +20,12 @@ struct AssetBody {
   std::string bytes;
 };
 
+// One built-in file, compressed, that is not served to pages (for example an icon).
+struct RawAsset {
+  const Asset* asset = nullptr;
+  std::optional<std::string> load() const;
+};
+
 // Scheme of the local origin; its pages live at "<scheme>://localhost/<path>".
 inline constexpr std::string_view kLocalScheme = "app";
 inline constexpr std::string_view kLocalOrigin = "app://localhost";

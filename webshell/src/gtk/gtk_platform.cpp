@@ -48,6 +48,7 @@ gboolean quit_on_signal(gpointer platform) {
 GtkPlatform::~GtkPlatform() {
   g_clear_object(&web_.session);
   g_clear_object(&web_.context);
+  g_clear_object(&web_.icon);
   g_clear_object(&application_);
 }
 
@@ -60,6 +61,11 @@ Result<> GtkPlatform::init(App& app) {
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
   make_web_state(app);
+  if (auto png = app.context().window_icon.load()) {
+    GBytes* bytes = g_bytes_new(png->data(), png->size());
+    web_.icon = gdk_texture_new_from_bytes(bytes, nullptr);
+    g_bytes_unref(bytes);
+  }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
   return {};

@@ -10,6 +10,7 @@ namespace webshell::gtk {
 struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
+  GdkTexture* icon = nullptr;  // default window icon, if the application gave one
 };
 
 class GtkPlatform final : public detail::Platform {

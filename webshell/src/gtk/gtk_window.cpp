@@ -1,8 +1,10 @@
+#include <X11/Xatom.h>
 #include <gdk/x11/gdkx.h>
 #include <url/url.h>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "gtk_platform.h"
 
@@ -36,6 +38,7 @@ class WebWindow final : public detail::NativeWindow {
   WebKitWebView* make_web_view(const WebState& web);
   void take_drops();
   static void centre_on_screen(GtkWidget* widget, gpointer);
+  static void set_x11_icon(GtkWidget* widget, gpointer texture);
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -73,6 +76,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
                    nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
+  if (web.icon) g_signal_connect_after(window_, "map", G_CALLBACK(set_x11_icon), web.icon);
 
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -138,6 +142,24 @@ void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
   height = std::max(height, gdk_surface_get_height(surface));
   XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
               area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
+}
+
+// GTK 4 takes window icons only from an icon theme; on X11 we hand the built-in pixels to the
+// window manager ourselves (_NET_WM_ICON: width, height, then ARGB pixels, one per long).
+void WebWindow::set_x11_icon(GtkWidget* widget, gpointer data) {
+  auto* texture = GDK_TEXTURE(data);
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  if (!GDK_IS_X11_SURFACE(surface) || !GDK_IS_X11_DISPLAY(display)) return;
+  int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+  std::vector<guint32> argb(static_cast<std::size_t>(width) * height);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(argb.data()), width * 4);
+  std::vector<unsigned long> property{static_cast<unsigned long>(width), static_cast<unsigned long>(height)};
+  property.insert(property.end(), argb.begin(), argb.end());
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XChangeProperty(xdisplay, gdk_x11_surface_get_xid(surface), XInternAtom(xdisplay, "_NET_WM_ICON", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(property.data()),
+                  static_cast<int>(property.size()));
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
