@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Checks the install layout, the .deb and the macOS property list against desktop/config.json."""
+
+import configparser
+import json
+import os
+import plistlib
+import re
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+SOURCE = Path(os.environ["ZODOZU_SOURCE_DIR"])
+BUILD = Path(os.environ.get("ZODOZU_BUILD_DIR", ""))
+CONFIG_DIR = SOURCE / "desktop"
+CONFIG = json.loads((CONFIG_DIR / "config.json").read_text(encoding="utf-8"))
+APP_ID = CONFIG["identifier"]
+EXE = CONFIG["executable"]
+SCHEME_MIME = f"x-scheme-handler/{CONFIG['deepLinkSchemes'][0]}"
+TERMS = (CONFIG_DIR / CONFIG["licenseFile"]).resolve()
+
+
+def png_size(path):
+    width, height = struct.unpack(">II", path.read_bytes()[16:24])
+    return width, height
+
+
+def expected_icons():
+    """hicolor size -> source icon, from the PNGs of the configured icon set."""
+    icons = {}
+    for name in CONFIG["icons"]:
+        match = re.search(r"(\d+)x(\d+)(@2x)?\.png$", name)
+        if match:
+            scale = 2 if match[3] else 1
+            icons[int(match[1]) * scale] = CONFIG_DIR / name
+    return icons
+
+
+def expected_files():
+    """Every regular file the install lays out, relative to the prefix."""
+    files = {
+        f"bin/{EXE}",
+        f"share/applications/{APP_ID}.desktop",
+        f"share/doc/{EXE}/{TERMS.name}",
+    }
+    files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in expected_icons()}
+    return files
+
+
+def run(*command, env=None):
+    return subprocess.run(command, capture_output=True, text=True, check=True, env=env)
+
+
+def require(tool):
+    path = shutil.which(tool)
+    if not path:
+        raise AssertionError(f"{tool} is not installed (see scripts/setup.sh)")
+    return path
+
+
+class LinuxInstall(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.prefix = Path(cls.tmp.name) / "prefix"
+        run(os.environ["CMAKE_COMMAND"], "--install", str(BUILD), "--prefix", str(cls.prefix))
+        cls.entry_path = cls.prefix / "share/applications" / f"{APP_ID}.desktop"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_lays_out_exactly_the_expected_files(self):
+        installed = {str(p.relative_to(self.prefix)) for p in self.prefix.rglob("*") if p.is_file()}
+        self.assertEqual(installed, expected_files())
+        self.assertTrue(os.access(self.prefix / "bin" / EXE, os.X_OK))
+        self.assertEqual((self.prefix / f"share/doc/{EXE}/{TERMS.name}").read_bytes(), TERMS.read_bytes())
+
+    def test_icons_sit_at_their_sizes(self):
+        for size, source in expected_icons().items():
+            installed = self.prefix / f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png"
+            with self.subTest(size=size):
+                self.assertEqual(png_size(installed), (size, size))
+                self.assertEqual(installed.read_bytes(), source.read_bytes())
+
+    def test_desktop_entry_carries_the_configured_identity(self):
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read(self.entry_path, encoding="utf-8")
+        entry = dict(parser["Desktop Entry"])
+        expected = {
+            "Type": "Application",
+            "Name": CONFIG["productName"],
+            "Comment": CONFIG["description"],
+            "Exec": f"{EXE} %u",
+            "Icon": APP_ID,
+            "Terminal": "false",
+            "MimeType": f"{SCHEME_MIME};",
+            "StartupWMClass": EXE,
+        }
+        self.assertEqual({key: entry.get(key) for key in expected}, expected)
+        result = subprocess.run([require("desktop-file-validate"), str(self.entry_path)],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotIn("error", (result.stdout + result.stderr).lower())
+
+    def test_scheme_resolves_to_the_application_entry(self):
+        share = self.prefix / "share"
+        run(require("update-desktop-database"), str(share / "applications"))
+        home = Path(self.tmp.name) / "home"
+        home.mkdir(exist_ok=True)
+        # Only the temporary prefix is visible, and no desktop environment is claimed, so the
+        # answer can only come from what the install laid out.
+        env = {
+            "PATH": os.environ["PATH"],
+            "HOME": str(home),
+            "XDG_DATA_HOME": str(share),
+            "XDG_DATA_DIRS": str(share),
+            "XDG_CONFIG_HOME": str(home / ".config"),
+            "XDG_CONFIG_DIRS": str(home / "etc"),
+        }
+        result = run(require("xdg-mime"), "query", "default", SCHEME_MIME, env=env)
+        self.assertEqual(result.stdout.strip(), f"{APP_ID}.desktop")
+
+
+class DebPackage(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        out = Path(cls.tmp.name)
+        run(os.environ["CPACK_COMMAND"], "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"),
+            "-B", str(out))
+        (cls.deb,) = out.glob("*.deb")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def field(self, name):
+        return run("dpkg-deb", "-f", str(self.deb), name).stdout.strip()
+
+    def test_metadata_comes_from_the_configuration(self):
+        architecture = run("dpkg", "--print-architecture").stdout.strip()
+        self.assertEqual(self.deb.name, f"{EXE}_{CONFIG['version']}_{architecture}.deb")
+        self.assertEqual(self.field("Package"), EXE)
+        self.assertEqual(self.field("Version"), CONFIG["version"])
+        self.assertEqual(self.field("Description"), CONFIG["description"])
+        self.assertEqual(self.field("Architecture"), architecture)
+        run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
+
+    def test_depends_on_the_gtk_and_webkit_runtimes(self):
+        depends = {item.split()[0] for item in self.field("Depends").split(", ")}
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4"}, depends)
+
+    def test_carries_the_install_layout_under_usr(self):
+        listing = run("dpkg-deb", "-c", str(self.deb)).stdout.splitlines()
+        files = {line.split()[-1].removeprefix("./usr/") for line in listing if line.startswith("-")}
+        self.assertEqual(files, expected_files())
+
+
+class InfoPlist(unittest.TestCase):
+    def test_every_value_comes_from_the_configuration(self):
+        with open(os.environ["ZODOZU_INFO_PLIST"], "rb") as file:
+            plist = plistlib.load(file)
+        icns = next(Path(name).name for name in CONFIG["icons"] if name.endswith(".icns"))
+        expected = {
+            "CFBundleInfoDictionaryVersion": "6.0",
+            "CFBundlePackageType": "APPL",
+            "CFBundleName": CONFIG["productName"],
+            "CFBundleDisplayName": CONFIG["productName"],
+            "CFBundleIdentifier": APP_ID,
+            "CFBundleShortVersionString": CONFIG["version"],
+            "CFBundleVersion": CONFIG["version"],
+            "CFBundleExecutable": EXE,
+            "CFBundleIconFile": icns,
+            "LSMinimumSystemVersion": CONFIG["macOS"]["minimumSystemVersion"],
+            "NSHighResolutionCapable": True,
+            "CFBundleURLTypes": [{"CFBundleURLName": APP_ID, "CFBundleURLSchemes": ["zunivela-painel"]}],
+        }
+        # Whole-dictionary equality: no extra key and no value that strays from config.json.
+        self.assertEqual(plist, expected)
+        self.assertEqual(CONFIG["deepLinkSchemes"], ["zunivela-painel"])
+        self.assertEqual(CONFIG["version"], "0.2.1")
+
+
+if __name__ == "__main__":
+    unittest.main()
