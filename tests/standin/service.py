@@ -30,13 +30,14 @@ PANEL = """<!doctype html>
  <div id="estado" data-signed-in="{signed_in}">{state}</div>
  {action}
  <p><input id="campo" value="texto de teste" aria-label="campo"></p>
-</div></main>
+</div>{extra}</main>
 <script>
  const stored = localStorage.getItem("visitas");
  localStorage.setItem("visitas", String(Number(stored || 0) + 1));
  fetch("/report", {{method: "POST", headers: {{"Content-Type": "application/json"}}, body: JSON.stringify({{
    width: innerWidth, height: innerHeight, signedIn: {signed_in_js}, stored, title: document.title,
-   href: location.href, historyLength: history.length}})}});
+   href: location.href, historyLength: history.length,
+   link: document.getElementById("google")?.getBoundingClientRect() || null}})}});
 </script></body></html>"""
 
 
@@ -46,6 +47,7 @@ class Service:
         self.sessions = set()
         self.requests = []  # (method, path with query, cookie header)
         self.reports = []
+        self.panel_extra_html = ""  # tests may add markup to the panel
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -133,7 +135,7 @@ class Service:
             action = ('<a class="google" id="google" href="/v1/acesso/google?origem=painel&amp;lang=pt#inicio">'
                       "Entrar com Google</a>")
         page = PANEL.format(signed_in=str(signed_in).lower(), signed_in_js=str(signed_in).lower(),
-                            state=html.escape(state), action=action)
+                            state=html.escape(state), action=action, extra=self.panel_extra_html)
         # A long-lived cookie of the panel's own, to show website data outliving the app.
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
