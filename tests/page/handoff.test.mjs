@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { DEFAULT_ORIGIN, HAND_OFF_MS, launchBrowser, openIntro, readPage, startServer } from './harness.mjs';
+import { DEFAULT_ORIGIN, expectHandOffAt, HAND_OFF_MS, launchBrowser, openIntro, readPage, startServer } from './harness.mjs';
 
 let browser;
 let server;
@@ -33,9 +33,7 @@ for (const { name, reducedMotion, gestures } of [
         await page.keyboard.press('Escape');
         await page.keyboard.press('Enter');
       }
-      await page.clock.runFor(HAND_OFF_MS - 1);
-      assert.equal(new URL(page.url()).pathname, '/index.html');
-      await Promise.all([page.waitForURL(`${server.origin}/zodozu/`), page.clock.runFor(1)]);
+      await expectHandOffAt(page, server);
     } finally {
       await context.close();
     }

@@ -1,5 +1,6 @@
 // Shared set-up of the page tests: Debian's Chromium driven by playwright-core, and a local server that plays the
 // service API origin, serving the intro page (with the hand-off pointed at itself) and stand-ins for the panel.
+import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
@@ -59,7 +60,11 @@ export async function openIntro(browser, server, { width = 1280, height = 800, r
   page.on('pageerror', (e) => errors.push(String(e)));
   page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
   if (initScript) await page.addInitScript(initScript.fn, initScript.arg);
-  if (clock) await page.clock.install();
+  if (clock) {
+    // Paused before the page exists, so the page's timers move only when a test runs the clock.
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
   await page.goto(`${server.origin}/index.html`);
   await page.waitForFunction(() => [...document.images].every((img) => img.complete));
   return { context, page, errors };
@@ -79,4 +84,16 @@ export function near(actual, expected, tolerance, what) {
   if (!(Math.abs(actual - expected) <= tolerance)) {
     throw new Error(`${what}: expected ${expected} ± ${tolerance}, got ${actual}`);
   }
+}
+
+// With the page's clock faked and paused (openIntro's `clock`): nothing leaves for the panel 1 ms before the hand-off, even given
+// time to reach the server; at the hand-off the page is replaced by the panel.
+export async function expectHandOffAt(page, server) {
+  const panelRequests = () => server.requests.filter((path) => path === '/zodozu/').length;
+  const before = panelRequests();
+  await page.clock.runFor(HAND_OFF_MS - 1);
+  await page.waitForTimeout(300);
+  assert.equal(panelRequests(), before, 'the panel was asked for before the hand-off');
+  assert.equal(new URL(page.url()).pathname, '/index.html');
+  await Promise.all([page.waitForURL(`${server.origin}/zodozu/`), page.clock.runFor(1)]);
 }
