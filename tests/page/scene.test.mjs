@@ -58,6 +58,15 @@ test('document structure, texts and images', () =>
     });
   }));
 
+test('the scripts leave no globals behind', () =>
+  withIntro({}, async (page) => {
+    const globals = () => Object.getOwnPropertyNames(window).sort();
+    const intro = await page.evaluate(globals);
+    await page.goto(`${server.origin}/inicio`);
+    const plain = await page.evaluate(globals);
+    assert.deepEqual(intro.filter((name) => !plain.includes(name)), []);
+  }));
+
 test('four animations run once for 7.6 s with fill forwards', () =>
   withIntro({}, async (page) => {
     const animations = await page.evaluate(() =>
