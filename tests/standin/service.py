@@ -10,6 +10,7 @@ import html
 import json
 import secrets
 import threading
+import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -48,6 +49,7 @@ class Service:
         self.requests = []  # (method, path with query, cookie header)
         self.reports = []
         self.panel_extra_html = ""  # tests may add markup to the panel
+        self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -126,6 +128,8 @@ class Service:
         return self._send(h, 404, "text/plain", "Não encontrado")
 
     def _panel(self, h):
+        if self.panel_delay:
+            time.sleep(self.panel_delay)
         signed_in = self._signed_in(h)
         if signed_in:
             state = "Conectado: entregas de hoje prontas."
