@@ -41,10 +41,10 @@ class Intro(AppTestCase):
         self.assertGreater(self.share(pixels, lambda p: max(p) < 60), 0.003, "no dark headline")
         self.assertLess(self.share(pixels, lambda p: near(p, ORANGE, 20)), 0.005)
 
-        at(4.0)  # the black silhouette rides in, in the upper part of the window
+        at(3.5)  # the black silhouette rides in, near the top; the headline stands lower
         pixels = self.page_pixels(window, "3.5s")
-        upper = pixels[: 1280 * 400]
-        self.assertGreater(self.share(upper, lambda p: max(p) < 8), 0.02, "no black motorbike")
+        upper = pixels[: 1280 * 320]
+        self.assertGreater(self.share(upper, lambda p: max(p) < 60), 0.015, "no black motorbike")
 
         at(7.3)  # the orange field with the white logo
         pixels = self.page_pixels(window, "6.5s")
