@@ -26,6 +26,7 @@ class MainWindow(AppTestCase):
         report = self.service.wait_report(1, 30)[0]
         self.assertEqual((report["width"], report["height"]), (1280, 800))
         self.assertIsNone(report["stored"])
+        self.assertEqual(report["audio"], "running", "sound may not start without a gesture")
         self.assertEqual(self.display.run("xdotool", "getwindowname", window), TITLE)
         self.assertEqual(report["historyLength"], 1, "the intro must not stay in the history")
 

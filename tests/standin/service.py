@@ -35,10 +35,13 @@ PANEL = """<!doctype html>
 <script>
  const stored = localStorage.getItem("visitas");
  localStorage.setItem("visitas", String(Number(stored || 0) + 1));
- fetch("/report", {{method: "POST", headers: {{"Content-Type": "application/json"}}, body: JSON.stringify({{
+ // Whether sound may start without a gesture: a fresh audio context should be running.
+ const audio = (() => {{ try {{ return new AudioContext(); }} catch (e) {{ return null; }} }})();
+ setTimeout(() => fetch("/report", {{method: "POST", headers: {{"Content-Type": "application/json"}}, body: JSON.stringify({{
+   audio: audio ? audio.state : "none",
    width: innerWidth, height: innerHeight, signedIn: {signed_in_js}, stored, title: document.title,
    href: location.href, historyLength: history.length,
-   link: document.getElementById("google")?.getBoundingClientRect() || null}})}});
+   link: document.getElementById("google")?.getBoundingClientRect() || null}})}}), 300);
 </script></body></html>"""
 
 
