@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "webshell/assets.h"
+#include "webshell/bridge.h"
 #include "webshell/result.h"
 
 namespace webshell {
@@ -26,6 +27,7 @@ struct AppContext {
   Identity identity;
   Assets assets;
   std::vector<std::string> deep_link_schemes;
+  BridgeConfig bridge;
 };
 
 // A unit of shell behaviour that the application opts into. Facilities initialise in

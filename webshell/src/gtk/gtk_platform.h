@@ -2,7 +2,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <memory>
+
 #include "../platform.h"
+#include "gtk_bridge.h"
 
 namespace webshell::gtk {
 
@@ -10,6 +13,7 @@ namespace webshell::gtk {
 struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
+  BridgeHost* bridge = nullptr;  // null: pages get no bridge
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -25,16 +29,26 @@ class GtkPlatform final : public detail::Platform {
   GtkApplication* application() const { return application_; }
 
  private:
-  void make_web_state(App& app);
+  Result<> make_web_state(App& app);
+  Result<> load_page_bridge(App& app);
 
   GtkApplication* application_ = nullptr;
   WebState web_;
+  std::unique_ptr<BridgeHost> bridge_;
   std::function<void()> launched_;
   int status_ = 0;
 };
 
+// The GTK objects behind a native window; defined in gtk_window.cpp. Main thread.
+struct NativeParts {
+  GtkWindow* window;
+  WebKitWebView* view;
+};
+NativeParts parts_of(detail::NativeWindow& native);
+
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
-                                                          const WindowConfig& config, std::function<void()> gone);
+                                                          const WindowConfig& config,
+                                                          std::function<void()> gone);
 
 }  // namespace webshell::gtk
