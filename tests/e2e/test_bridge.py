@@ -42,8 +42,8 @@ class PageServer:
                 pass
 
             def do_GET(self):
-                if self.path == "/operations.json":
-                    return self.send(json.dumps(operations).encode(), "application/json")
+                if self.path == "/operations.json":  # read by the local page too
+                    return self.send(json.dumps(operations).encode(), "application/json", cors=True)
                 name = os.path.basename(self.path.split("?")[0])
                 path = os.path.join(PAGES, name)
                 if name in ("remote.html", "frame.html") and os.path.exists(path):
@@ -58,8 +58,10 @@ class PageServer:
                     server.changed.notify_all()
                 self.send(b"", "text/plain", 204)
 
-            def send(self, body, content_type, status=200):
+            def send(self, body, content_type, status=200, cors=False):
                 self.send_response(status)
+                if cors:
+                    self.send_header("Access-Control-Allow-Origin", "*")
                 self.send_header("Content-Type", content_type)
                 self.send_header("Content-Length", str(len(body)))
                 self.send_header("Cache-Control", "no-store")
@@ -130,13 +132,41 @@ class Bridge(AppTestCase):
         refused("imageAfterClose")
         self.assertEqual(r["event"]["detail"]["payload"], {"n": 1})
         self.assertEqual(r["event"]["detail"]["id"], r["event"]["listening"]["value"])
+        self.check_every_operation(r["every"])
+        items = ok("menuItems")
+        self.assertEqual(items, [{"rid": items[0]["rid"], "kind": "item", "id": "sair", "text": "Sair"}])
+        self.assertIn("cannot hold itself", refused("menuSelf"))
+        self.assertEqual(ok("menuText"), "Fechar")
+        self.assertTrue(r["maximized"], "window.toggle_maximize did not maximise")
+        self.assertTrue(r["restored"], "window.toggle_maximize did not restore")
         # A remote frame inside the local page is judged by its own origin.
         self.assertFalse(r["remoteFrame"]["ok"], r["remoteFrame"])
         self.assertIn(f'origin "{self.pages.origin}" holds no permission', r["remoteFrame"]["error"])
 
-        opened = wait_for(lambda: len(self.opened_urls()) >= 5 and self.opened_urls(), 10) or self.opened_urls()
-        self.assertEqual(opened, ["https://example.com/ajuda?x=1", "http://example.com/", "mailto:suporte@example.com",
-                                  "tel:+5511999999999", "https://example.com/link-local"])
+        wait_for(lambda: len(self.opened_urls()) >= 5, 10)
+        self.assertEqual(self.opened_urls(), [
+            "https://example.com/ajuda?x=1", "http://example.com/", "mailto:suporte@example.com",
+            "tel:+5511999999999", "https://example.com/link-local"])
+
+    def check_every_operation(self, every):
+        """Every operation of the set, called with no arguments from the local page."""
+        self.assertEqual(len(every), 94)  # all but window.toggle_maximize
+        unsupported = {name for name in every if name.startswith("tray.")} | {
+            "menu.set_as_window_menu", "menu.set_as_windows_menu", "menu.set_as_help_menu",
+            "window.activity_name", "window.scene_identifier"}
+        readers = {name for name in every if name.startswith("window.")}
+        readers -= unsupported | {"window.monitor_from_point"}
+        readers |= {"webview.list", "webview.position", "webview.size", "app.name", "app.version",
+                    "app.identifier", "app.bundle_type", "app.shell_version", "app.supports_multiple_windows",
+                    "deeplink.get_current", "menu.new", "menu.create_default"}
+        for name, answer in every.items():
+            with self.subTest(operation=name):
+                for wrong in ("holds no permission", "not in the permission set", "no such operation"):
+                    self.assertNotIn(wrong, answer.get("error", ""))
+                if name in unsupported:
+                    self.assertIn("unsupported on this platform", answer["error"])
+                if name in readers:
+                    self.assertTrue(answer["ok"], answer)
 
     def check_remote(self, remote):
         self.assertEqual(remote["bridge"], "function")
@@ -163,7 +193,8 @@ class Bridge(AppTestCase):
         time.sleep(1)
         self.assertEqual(self.opened_urls(), opened_before, "a remote page's click reached the opener")
         self.assertEqual(click["href"], remote["href"], "the page moved")
-        self.assertEqual(len(self.display.run("xdotool", "search", "--onlyvisible", "--name", "Zodozu").split()), 1)
+        windows = self.display.run("xdotool", "search", "--onlyvisible", "--name", "Zodozu").split()
+        self.assertEqual(len(windows), 1, "a second window opened")
 
 if __name__ == "__main__":
     unittest.main()
