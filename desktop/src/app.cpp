@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <cstdlib>
+
 #include <webshell/deep_link_intake.h>
 #include <webshell/opener.h>
 #include <webshell/window.h>
@@ -7,20 +9,31 @@
 #include "build_config.h"
 #include "deep_link.h"
 #include "navigation_policy.h"
+#include "page_permissions.h"
 
 extern const webshell::Asset intro_page;
 extern const webshell::Asset window_icon;
+#ifdef ZODOZU_TEST_PAGES
+extern const webshell::Asset bridge_test_page;
+#endif
 
 namespace zodozu {
 
 webshell::AppContext app_context() {
+#ifdef ZODOZU_TEST_PAGES
+  static const webshell::Asset pages[] = {intro_page, bridge_test_page};
+#else
   static const webshell::Asset pages[] = {intro_page};
+#endif
   return {
       .identity = {std::string(config::kProductName), std::string(config::kVersion),
                    std::string(config::kIdentifier)},
       .assets = webshell::Assets(pages),
       .deep_link_schemes = {std::string(config::kUrlScheme)},
       .window_icon = {&window_icon},
+      .bridge = {.global_name = std::string(kBridgeName),
+                 .permissions = page_permissions(),
+                 .links_to_opener = true},
   };
 }
 
@@ -37,13 +50,22 @@ bool judge_navigation(webshell::App& app, const url::Url& target) {
   return decision.allow;
 }
 
+std::string start_address() {
+  std::string address = std::string(webshell::kLocalOrigin) + "/index.html";
+#ifdef ZODOZU_TEST_PAGES
+  if (const char* path = std::getenv("ZODOZU_TEST_START_PATH"))
+    address = std::string(webshell::kLocalOrigin) + path;
+#endif
+  return address;
+}
+
 }  // namespace
 
 webshell::Result<> setup(webshell::App& app) {
   auto window = webshell::Window::create(
       app, {
                .label = std::string(kMainWindow),
-               .url = std::string(webshell::kLocalOrigin) + "/index.html",
+               .url = start_address(),
                .title = std::string(config::kWindowTitle),
                .width = 1280,
                .height = 800,

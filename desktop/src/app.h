@@ -8,6 +8,8 @@
 namespace zodozu {
 
 inline constexpr std::string_view kMainWindow = "main";
+// Pages reach the shell as window.zodozu.invoke(operation, args).
+inline constexpr std::string_view kBridgeName = "zodozu";
 
 webshell::AppContext app_context();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "webshell/assets.h"
+#include "webshell/bridge.h"
 #include "webshell/result.h"
 
 namespace webshell {
@@ -27,6 +28,7 @@ struct AppContext {
   Assets assets;
   std::vector<std::string> deep_link_schemes;
   RawAsset window_icon;  // PNG of the default window icon; empty for none
+  BridgeConfig bridge;
 };
 
 // A unit of shell behaviour that the application opts into. Facilities initialise in

@@ -5,6 +5,9 @@
 #include <csignal>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "bridge_protocol.h"
 
 namespace webshell::gtk {
 
@@ -38,6 +41,25 @@ void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
   g_bytes_unref(bytes);
 }
 
+// Installed: <prefix>/lib/<executable name>/ beside <prefix>/bin/; otherwise the build tree.
+Result<std::string> extension_folder() {
+  std::vector<std::string> candidates;
+  g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
+  if (executable) {
+    g_autofree char* bin = g_path_get_dirname(executable);
+    g_autofree char* name = g_path_get_basename(executable);
+    g_autofree char* installed = g_build_filename(bin, "..", "lib", name, nullptr);
+    candidates.emplace_back(installed);
+  }
+  candidates.emplace_back(WEBSHELL_BRIDGE_EXTENSION_BUILD_DIR);
+  for (const auto& folder : candidates) {
+    g_autofree char* file = g_build_filename(folder.c_str(), WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
+    if (g_file_test(file, G_FILE_TEST_IS_REGULAR)) return folder;
+  }
+  return fail(std::string("the page bridge (") + WEBSHELL_BRIDGE_EXTENSION_FILE + ") is in neither " +
+              candidates.front() + " nor " + candidates.back());
+}
+
 gboolean quit_on_signal(gpointer platform) {
   static_cast<GtkPlatform*>(platform)->quit(0);
   return G_SOURCE_CONTINUE;
@@ -46,6 +68,7 @@ gboolean quit_on_signal(gpointer platform) {
 }  // namespace
 
 GtkPlatform::~GtkPlatform() {
+  bridge_.reset();
   g_clear_object(&web_.session);
   g_clear_object(&web_.context);
   g_clear_object(&web_.icon);
@@ -60,7 +83,7 @@ Result<> GtkPlatform::init(App& app) {
                                      G_APPLICATION_NON_UNIQUE);
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
-  make_web_state(app);
+  if (auto made = make_web_state(app); !made) return made;
   if (auto png = app.context().window_icon.load()) {
     GBytes* bytes = g_bytes_new(png->data(), png->size());
     web_.icon = gdk_texture_new_from_bytes(bytes, nullptr);
@@ -71,7 +94,7 @@ Result<> GtkPlatform::init(App& app) {
   return {};
 }
 
-void GtkPlatform::make_web_state(App& app) {
+Result<> GtkPlatform::make_web_state(App& app) {
   const auto& id = app.context().identity.identifier;
   std::string data = data_folder(g_get_user_data_dir(), id);
   std::string cache = data_folder(g_get_user_cache_dir(), id);
@@ -89,6 +112,23 @@ void GtkPlatform::make_web_state(App& app) {
   auto* security = webkit_web_context_get_security_manager(web_.context);
   webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  return load_page_bridge(app);
+}
+
+// The page bridge lives in a web-process extension, which must be known before the first web
+// process starts. Without its folder in the sandbox WebKit silently skips it.
+Result<> GtkPlatform::load_page_bridge(App& app) {
+  const auto& config = app.context().bridge;
+  if (config.global_name.empty()) return {};
+  auto folder = extension_folder();
+  if (!folder) return std::unexpected(folder.error());
+  webkit_web_context_add_path_to_sandbox(web_.context, folder->c_str(), TRUE);
+  webkit_web_context_set_web_process_extensions_directory(web_.context, folder->c_str());
+  webkit_web_context_set_web_process_extensions_initialization_user_data(
+      web_.context, g_variant_new(kSettingsType, config.global_name.c_str(), config.links_to_opener));
+  bridge_ = std::make_unique<BridgeHost>(app);
+  web_.bridge = bridge_.get();
+  return {};
 }
 
 int GtkPlatform::run(std::function<void()> launched) {

@@ -2,7 +2,10 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <memory>
+
 #include "../platform.h"
+#include "gtk_bridge.h"
 
 namespace webshell::gtk {
 
@@ -11,6 +14,7 @@ struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
   GdkTexture* icon = nullptr;  // default window icon, if the application gave one
+  BridgeHost* bridge = nullptr;  // null: pages get no bridge
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -26,16 +30,26 @@ class GtkPlatform final : public detail::Platform {
   GtkApplication* application() const { return application_; }
 
  private:
-  void make_web_state(App& app);
+  Result<> make_web_state(App& app);
+  Result<> load_page_bridge(App& app);
 
   GtkApplication* application_ = nullptr;
   WebState web_;
+  std::unique_ptr<BridgeHost> bridge_;
   std::function<void()> launched_;
   int status_ = 0;
 };
 
+// The GTK objects behind a native window; defined in gtk_window.cpp. Main thread.
+struct NativeParts {
+  GtkWindow* window;
+  WebKitWebView* view;
+};
+NativeParts parts_of(detail::NativeWindow& native);
+
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
-                                                          const WindowConfig& config, std::function<void()> gone);
+                                                          const WindowConfig& config,
+                                                          std::function<void()> gone);
 
 }  // namespace webshell::gtk

@@ -34,6 +34,8 @@ class WebWindow final : public detail::NativeWindow {
   void present() override;
   void load(const std::string& uri) override;
 
+  NativeParts parts() const { return {window_, view_}; }
+
  private:
   WebKitWebView* make_web_view(const WebState& web);
   void take_drops();
@@ -67,6 +69,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   gtk_window_set_child(window_, GTK_WIDGET(view_));
   take_drops();
 
+  if (web.bridge) web.bridge->attach(view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   // Keep the last frame on a failed load instead of WebKit's own error page.
@@ -206,6 +209,8 @@ void WebWindow::load(const std::string& uri) {
 }
 
 }  // namespace
+
+NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
                                                           const WindowConfig& config, std::function<void()> gone) {

@@ -1,0 +1,142 @@
+// Loaded by WebKit into every web process. Gives each frame's page the bridge object and, when
+// asked, the link-click listener. Each call goes to the shell with the URI of the frame that
+// made it, read here from WebKit, so the shell never has to believe the page about who it is.
+#include <webkit/webkit-web-process-extension.h>
+
+#include <string>
+
+#include "../bridge_protocol.h"
+
+namespace {
+
+using webshell::gtk::kInvokeMessage;
+using webshell::gtk::kInvokeType;
+using webshell::gtk::kReplyType;
+using webshell::gtk::kSettingsType;
+
+struct Settings {
+  std::string global_name;
+  bool links_to_opener = false;
+};
+
+// The page side: a frozen object with invoke(), and the listener that hands new-window links to
+// the opener. Built-ins are captured now, so a page that replaces them only fools itself.
+constexpr char kInstaller[] = R"js(
+(function (send, name, linksToOpener) {
+  "use strict";
+  const stringify = JSON.stringify, parse = JSON.parse, Reply = Promise, Address = URL;
+  const invoke = (operation, args) => new Reply((resolve, reject) => {
+    const text = stringify(args === undefined ? {} : args);
+    send(String(operation), text === undefined ? "null" : text, (reply) => resolve(parse(reply)), reject);
+  });
+  Object.defineProperty(window, name, {value: Object.freeze({invoke}), enumerable: false});
+  if (!linksToOpener) return;
+  window.addEventListener("click", (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const link = event.composedPath().find((node) => String(node.nodeName).toUpperCase() === "A");
+    if (!link || !link.href) return;
+    if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
+    let address;
+    try {
+      address = new Address(link.href);
+    } catch {
+      return;
+    }
+    if (!["http:", "https:", "mailto:", "tel:"].includes(address.protocol)) return;
+    event.preventDefault();
+    invoke("opener.open_url", {url: address.href}).catch(() => {});
+  }, false);
+})
+)js";
+
+// Which frame a bridge belongs to; weak, since the frame may go before its script's functions.
+struct FrameLink {
+  GWeakRef page;
+  GWeakRef frame;
+};
+
+struct PendingCall {
+  JSCValue* resolve;
+  JSCValue* reject;
+};
+
+void settle(JSCValue* callback, const char* text) {
+  g_autoptr(JSCValue) ignored = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
+}
+
+void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(WebKitUserMessage) reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
+  GVariant* parameters = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kReplyType))) {
+    gboolean ok = FALSE;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(b&s)", &ok, &text);
+    settle(ok ? call->resolve : call->reject, text);
+  } else {
+    settle(call->reject, error ? error->message : "the shell gave no answer");
+  }
+  g_object_unref(call->resolve);
+  g_object_unref(call->reject);
+  delete call;
+}
+
+// True when the running script belongs to the frame's current document, not to one it left.
+bool is_current_document(WebKitFrame* frame) {
+  g_autoptr(JSCContext) current = webkit_frame_get_js_context(frame);
+  return current == jsc_context_get_current();
+}
+
+void on_invoke(const char* operation, const char* args, JSCValue* resolve, JSCValue* reject, gpointer data) {
+  auto* link = static_cast<FrameLink*>(data);
+  g_autoptr(WebKitWebPage) page = static_cast<WebKitWebPage*>(g_weak_ref_get(&link->page));
+  g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&link->frame));
+  if (!page || !frame || !is_current_document(frame)) return settle(reject, "the calling page is gone");
+  if (!g_utf8_validate(operation, -1, nullptr) || !g_utf8_validate(args, -1, nullptr))
+    return settle(reject, "the call is not valid text");
+  const char* uri = webkit_frame_get_uri(frame);
+  auto* message =
+      webkit_user_message_new(kInvokeMessage, g_variant_new(kInvokeType, operation, args, uri ? uri : ""));
+  auto* call = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
+  webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
+}
+
+void forget_link(gpointer data) {
+  auto* link = static_cast<FrameLink*>(data);
+  g_weak_ref_clear(&link->page);
+  g_weak_ref_clear(&link->frame);
+  delete link;
+}
+
+void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
+  const auto* settings = static_cast<const Settings*>(data);
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  auto* link = new FrameLink;
+  g_weak_ref_init(&link->page, page);
+  g_weak_ref_init(&link->frame, frame);
+  g_autoptr(JSCValue) send =
+      jsc_value_new_function(context, nullptr, G_CALLBACK(on_invoke), link, forget_link, G_TYPE_NONE, 4,
+                             G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  g_autoptr(JSCValue) installer = jsc_context_evaluate(context, kInstaller, -1);
+  g_autoptr(JSCValue) done =
+      jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING, settings->global_name.c_str(),
+                              G_TYPE_BOOLEAN, settings->links_to_opener, G_TYPE_NONE);
+  jsc_context_clear_exception(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension*, const GVariant* user_data) {
+  auto* data = const_cast<GVariant*>(user_data);
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
+  const char* name = nullptr;
+  gboolean links = FALSE;
+  g_variant_get(data, "(&sb)", &name, &links);
+  if (!name || !*name) return;
+  // Lives as long as the web process.
+  auto* settings = new Settings{name, links != FALSE};
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install), settings);
+}
