@@ -80,6 +80,14 @@ class Display:
         return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
                 int(values["Width"]), int(values["Height"]))
 
+    def minimise(self, window):
+        """Asks the window manager to minimise, again if a busy machine lost the first request."""
+        for _ in range(10):
+            self.run("xdotool", "windowminimize", window)
+            if wait_for(lambda: self.is_minimised(window), 3):
+                return True
+        return False
+
     def is_minimised(self, window):
         return "_NET_WM_STATE_HIDDEN" in self.run("xprop", "-id", window, "_NET_WM_STATE")
 

@@ -40,8 +40,6 @@ class HostileHandOvers(AppTestCase):
         garbage = [os.urandom(n) for n in (1, 7, 64, 512, 4096)]
         for i in range(2000):  # garbage, mostly not UTF-8
             send(b"\xff" + garbage[i % len(garbage)])
-        for _ in range(1000):  # opened and dropped without a byte
-            send(None)
         for _ in range(4):  # several megabytes each: refused past the size limit
             send(b"a" * (4 << 20))
         threads = [threading.Thread(target=send, args=(b"\xfe\xfe",)) for _ in range(200)]
@@ -52,6 +50,9 @@ class HostileHandOvers(AppTestCase):
 
         self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertNotEqual(self.display.active_window_name(), TITLE, "bad hand-overs must not focus")
+        for _ in range(1000):  # opened and dropped without a byte: an empty hand-over, which focuses
+            send(None)
+        self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertEqual(self.launch().wait(30), 0)
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10),
                         "a normal second launch no longer brings the window forward")

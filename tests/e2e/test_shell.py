@@ -64,8 +64,7 @@ class SingleInstance(AppTestCase):
 
     def test_minimised_window_stays_minimised(self):
         _, window = self.launch_and_wait_for_window()
-        self.display.run("xdotool", "windowminimize", window)
-        self.assertTrue(wait_for(lambda: self.display.is_minimised(window), 15))
+        self.assertTrue(self.display.minimise(window))
         self.assertEqual(self.launch().wait(10), 0)
         time.sleep(1)
         self.assertTrue(self.display.is_minimised(window))

@@ -56,8 +56,7 @@ class SignIn(AppTestCase):
     def test_deep_link_into_a_minimised_window(self):
         _, window = self.launch_and_wait_for_window()
         self.service.wait_report(1, 30)
-        self.display.run("xdotool", "windowminimize", window)
-        self.assertTrue(wait_for(lambda: self.display.is_minimised(window), 15))
+        self.assertTrue(self.display.minimise(window))
         code = self.service.issue_code()
         hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?x=1&codigo=" + code.encode())
         self.assertTrue(self.service.wait_report(2, 30)[1]["signedIn"])
