@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include "../platform.h"
+#include "gtk_menu.h"
 
 namespace webshell::gtk {
 
@@ -16,6 +17,7 @@ class GtkPlatform final : public detail::Platform {
  public:
   ~GtkPlatform() override;
   Result<> init(App& app) override;
+  void install_menu_bar(App& app, MenuBar bar) override;
   int run(std::function<void()> launched) override;
   void quit(int status) override;
   void post(std::function<void()> task) override;
@@ -29,12 +31,16 @@ class GtkPlatform final : public detail::Platform {
 
   GtkApplication* application_ = nullptr;
   WebState web_;
+  MenuBar menu_bar_;
+  GMenuModel* menu_model_ = nullptr;
+  ApplicationActions actions_;
   std::function<void()> launched_;
   int status_ = 0;
 };
 
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
-                                                          const WindowConfig& config, std::function<void()> gone);
+                                                          const WindowConfig& config, const MenuBar& menu_bar,
+                                                          std::function<void()> gone);
 
 }  // namespace webshell::gtk
