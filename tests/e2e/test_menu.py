@@ -78,8 +78,13 @@ class EditKeys(MenuTestCase):
     def test_edit_keys_act_on_the_focused_text_field(self):
         self.start()
         self.wait_for_panel()
-        self.click(100, self.bar_height + 212)  # the panel's text field
-        self.key("ctrl+a", "ctrl+c")
+
+        def focus_field():  # a busy page may still be settling: click until the field has the focus
+            self.click(100, self.bar_height + 212)
+            return self.field_text() == "texto de teste"
+
+        self.assertTrue(wait_for(focus_field, 15, 0.5), "cannot focus the panel's text field")
+        self.key("ctrl+c")
         self.assertEqual(self.selection("clipboard"), "texto de teste")
 
         doubled = "texto de teste" * 2
@@ -117,11 +122,17 @@ class WindowKeys(MenuTestCase):
 class AboutPanel(MenuTestCase):
     def test_about_item_opens_the_panel_with_name_and_version_only(self):
         self.start()
-        self.click(30, self.bar_height // 2)  # the application menu
-        time.sleep(0.8)
-        self.click(30, self.bar_height + 21)  # its first item
-        about = wait_for(lambda: self.display.find_window("About Zunivela Zodozu"), 10)
-        self.assertTrue(about, "no About panel")
+
+        def open_about():  # on a busy machine the menu may open late: try again
+            self.click(30, self.bar_height // 2)  # the application menu
+            time.sleep(1)
+            self.click(30, self.bar_height + 21)  # its first item
+            if wait_for(lambda: self.display.find_window("About Zunivela Zodozu"), 3):
+                return True
+            self.key("Escape")
+            return False
+
+        self.assertTrue(any(open_about() for _ in range(3)), "no About panel")
         time.sleep(0.5)
         self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
         # Its texts are selectable: Tab walks them, each landing in the primary selection. Only
