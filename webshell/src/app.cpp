@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app_impl.h"
+#include "webshell/menu.h"
 
 namespace webshell {
 
@@ -71,6 +72,8 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     ++state.initialised;
   }
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
+  // The name the system reports for the running application is the identity's.
+  state.platform->install_menu_bar(*app, default_menu_bar(state.context.identity.name));
   return app;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "webshell/app.h"
+#include "webshell/menu.h"
 #include "webshell/result.h"
 #include "webshell/window.h"
 
@@ -24,6 +25,8 @@ class Platform {
   virtual ~Platform() = default;
   // Main thread, once: opens the display and creates the application object.
   virtual Result<> init(App& app) = 0;
+  // Main thread, once, after init and before any window exists: the application's menu bar.
+  virtual void install_menu_bar(App& app, MenuBar bar) = 0;
   // Main thread. Runs the loop; calls `launched` once when launching has finished.
   // Returns the status given to quit(), or 0 when the last window closed.
   virtual int run(std::function<void()> launched) = 0;

@@ -72,6 +72,7 @@ GtkPlatform::~GtkPlatform() {
   g_clear_object(&web_.session);
   g_clear_object(&web_.context);
   g_clear_object(&web_.icon);
+  g_clear_object(&menu_model_);
   g_clear_object(&application_);
 }
 
@@ -92,6 +93,18 @@ Result<> GtkPlatform::init(App& app) {
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
   return {};
+}
+
+void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
+  menu_bar_ = std::move(bar);
+  actions_ = {.application = application_, .identity = app.context().identity, .quit = [this] { quit(0); }};
+  add_application_actions(application_, actions_);
+  menu_model_ = make_menu_model(menu_bar_);
+  // GTK takes the bar once the application is registered, which "startup" marks.
+  g_signal_connect(application_, "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
+                     gtk_application_set_menubar(GTK_APPLICATION(application), G_MENU_MODEL(model));
+                   }),
+                   menu_model_);
 }
 
 Result<> GtkPlatform::make_web_state(App& app) {
@@ -163,7 +176,7 @@ void GtkPlatform::post(std::function<void()> task) {
 
 Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, const WindowConfig& config,
                                                                          std::function<void()> gone) {
-  return make_window(application_, web_, config, std::move(gone));
+  return make_window(application_, web_, config, menu_bar_, std::move(gone));
 }
 
 }  // namespace webshell::gtk

@@ -6,6 +6,7 @@
 
 #include "../platform.h"
 #include "gtk_bridge.h"
+#include "gtk_menu.h"
 
 namespace webshell::gtk {
 
@@ -21,6 +22,7 @@ class GtkPlatform final : public detail::Platform {
  public:
   ~GtkPlatform() override;
   Result<> init(App& app) override;
+  void install_menu_bar(App& app, MenuBar bar) override;
   int run(std::function<void()> launched) override;
   void quit(int status) override;
   void post(std::function<void()> task) override;
@@ -36,6 +38,9 @@ class GtkPlatform final : public detail::Platform {
   GtkApplication* application_ = nullptr;
   WebState web_;
   std::unique_ptr<BridgeHost> bridge_;
+  MenuBar menu_bar_;
+  GMenuModel* menu_model_ = nullptr;
+  ApplicationActions actions_;
   std::function<void()> launched_;
   int status_ = 0;
 };
@@ -49,7 +54,7 @@ NativeParts parts_of(detail::NativeWindow& native);
 
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
-                                                          const WindowConfig& config,
+                                                          const WindowConfig& config, const MenuBar& menu_bar,
                                                           std::function<void()> gone);
 
 }  // namespace webshell::gtk

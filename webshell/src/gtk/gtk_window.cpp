@@ -3,6 +3,7 @@
 #include <url/url.h>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ bool allowed(const NavigationPolicy& policy, const char* uri) {
 class WebWindow final : public detail::NativeWindow {
  public:
   WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
-            std::function<void()> gone);
+            const MenuBar& menu_bar, std::function<void()> gone);
   ~WebWindow() override;
 
   bool visible_and_not_minimised() const override;
@@ -39,6 +40,31 @@ class WebWindow final : public detail::NativeWindow {
  private:
   WebKitWebView* make_web_view(const WebState& web);
   void take_drops();
+  int add_menu_bar(GtkApplication* application, GtkWidget* box, const MenuBar& menu_bar);
+  void add_actions();
+  void remove_actions();
+
+  // The window's share of the standard menu actions.
+  void close_window() { gtk_window_close(window_); }
+  void minimize() { gtk_window_minimize(window_); }
+  void zoom() {
+    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+  }
+  void toggle_full_screen() {
+    gtk_window_is_fullscreen(window_) ? gtk_window_unfullscreen(window_) : gtk_window_fullscreen(window_);
+  }
+  void edit(const char* command) { webkit_web_view_execute_editing_command(view_, command); }
+  void undo() { edit(WEBKIT_EDITING_COMMAND_UNDO); }
+  void redo() { edit(WEBKIT_EDITING_COMMAND_REDO); }
+  void cut() { edit(WEBKIT_EDITING_COMMAND_CUT); }
+  void copy() { edit(WEBKIT_EDITING_COMMAND_COPY); }
+  void paste() { edit(WEBKIT_EDITING_COMMAND_PASTE); }
+  void select_all() { edit(WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+  template <void (WebWindow::*Command)()>
+  static void run(GSimpleAction*, GVariant*, gpointer self) {
+    (static_cast<WebWindow*>(self)->*Command)();
+  }
+  static std::span<const GActionEntry> action_entries();
   static void centre_on_screen(GtkWidget* widget, gpointer);
   static void set_x11_icon(GtkWidget* widget, gpointer texture);
 
@@ -53,7 +79,7 @@ class WebWindow final : public detail::NativeWindow {
 };
 
 WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
-                     std::function<void()> gone)
+                     const MenuBar& menu_bar, std::function<void()> gone)
     : policy_(config.navigation_policy), gone_(std::move(gone)) {
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   g_object_ref_sink(window_);
@@ -65,9 +91,16 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   // The minimum belongs to the web view, so a menu bar adds to the window instead of taking from it.
   gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config.min_width),
                               static_cast<int>(config.min_height));
-  gtk_window_set_default_size(window_, static_cast<int>(config.width), static_cast<int>(config.height));
-  gtk_window_set_child(window_, GTK_WIDGET(view_));
+  gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_window_set_child(window_, box);
+  int bar_height = add_menu_bar(application, box, menu_bar);
+  gtk_box_append(GTK_BOX(box), GTK_WIDGET(view_));
+  // The configured size is the web view's; the bar comes on top of it.
+  gtk_window_set_default_size(window_, static_cast<int>(config.width),
+                              static_cast<int>(config.height) + bar_height);
   take_drops();
+  add_actions();
 
   if (web.bridge) web.bridge->attach(view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -88,6 +121,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
 
 WebWindow::~WebWindow() {
   if (window_) {
+    remove_actions();
     g_signal_handlers_disconnect_by_data(window_, this);
     g_signal_handlers_disconnect_by_data(view_, this);
     gtk_window_destroy(window_);
@@ -108,6 +142,49 @@ WebKitWebView* WebWindow::make_web_view(const WebState& web) {
   g_object_unref(settings);
   g_object_unref(policies);
   return view;
+}
+
+// The application's bar, drawn by the window itself rather than by GtkApplicationWindow so that
+// its height is known before the window is sized. Returns that height.
+int WebWindow::add_menu_bar(GtkApplication* application, GtkWidget* box, const MenuBar& menu_bar) {
+  gtk_application_window_set_show_menubar(GTK_APPLICATION_WINDOW(window_), FALSE);
+  gtk_widget_add_controller(GTK_WIDGET(window_), make_shortcut_controller(menu_bar));
+  GMenuModel* model = gtk_application_get_menubar(application);
+  if (!model) return 0;
+  GtkWidget* bar = gtk_popover_menu_bar_new_from_model(model);
+  gtk_box_append(GTK_BOX(box), bar);
+  int height = 0;
+  gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, nullptr, &height, nullptr, nullptr);
+  return height;
+}
+
+std::span<const GActionEntry> WebWindow::action_entries() {
+  using enum StandardAction;
+  static const GActionEntry entries[] = {
+      {action_name(kCloseWindow), run<&WebWindow::close_window>, nullptr, nullptr, nullptr, {}},
+      {action_name(kMinimize), run<&WebWindow::minimize>, nullptr, nullptr, nullptr, {}},
+      {action_name(kZoom), run<&WebWindow::zoom>, nullptr, nullptr, nullptr, {}},
+      {action_name(kToggleFullScreen), run<&WebWindow::toggle_full_screen>, nullptr, nullptr, nullptr, {}},
+      {action_name(kUndo), run<&WebWindow::undo>, nullptr, nullptr, nullptr, {}},
+      {action_name(kRedo), run<&WebWindow::redo>, nullptr, nullptr, nullptr, {}},
+      {action_name(kCut), run<&WebWindow::cut>, nullptr, nullptr, nullptr, {}},
+      {action_name(kCopy), run<&WebWindow::copy>, nullptr, nullptr, nullptr, {}},
+      {action_name(kPaste), run<&WebWindow::paste>, nullptr, nullptr, nullptr, {}},
+      {action_name(kSelectAll), run<&WebWindow::select_all>, nullptr, nullptr, nullptr, {}},
+  };
+  return entries;
+}
+
+// The "win." actions, resolved by the menu bar and the shortcuts through the window.
+void WebWindow::add_actions() {
+  auto entries = action_entries();
+  g_action_map_add_action_entries(G_ACTION_MAP(window_), entries.data(), static_cast<gint>(entries.size()),
+                                  this);
+}
+
+// They point at this object, which goes before the window does.
+void WebWindow::remove_actions() {
+  for (const auto& entry : action_entries()) g_action_map_remove_action(G_ACTION_MAP(window_), entry.name);
 }
 
 // Every drag is the window's: the page never sees drag or drop events, and WebKit never
@@ -189,6 +266,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  self->remove_actions();
   g_clear_object(&self->window_);
   if (auto gone = std::exchange(self->gone_, nullptr)) gone();  // deletes self
 }
@@ -213,9 +291,10 @@ void WebWindow::load(const std::string& uri) {
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
-                                                          const WindowConfig& config, std::function<void()> gone) {
+                                                          const WindowConfig& config, const MenuBar& menu_bar,
+                                                          std::function<void()> gone) {
   if (!application) return fail("no application object");
-  return std::make_unique<WebWindow>(application, web, config, std::move(gone));
+  return std::make_unique<WebWindow>(application, web, config, menu_bar, std::move(gone));
 }
 
 }  // namespace webshell::gtk

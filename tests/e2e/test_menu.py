@@ -1,0 +1,148 @@
+"""The menu bar in a real display: its shortcuts, the edit keys in a page, the About panel."""
+import os
+import time
+import unittest
+
+from harness import ARTIFACTS, SOCKET_PATH, AppTestCase, wait_for
+
+CONTENT_HEIGHT = 800
+PANEL_BACKGROUND = (246, 246, 247)
+
+# A page that keeps Ctrl+W for itself and says so.
+KEEPS_CTRL_W = """<!doctype html><html><body style="background:#F6F6F7"><script>
+const report = body => fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+                                        body: JSON.stringify(body)});
+addEventListener("keydown", event => {
+  if (event.ctrlKey && event.key === "w") { event.preventDefault(); report({kept: "w"}); }
+});
+report({ready: true});
+</script></body></html>"""
+
+
+class MenuTestCase(AppTestCase):
+    def start(self):
+        app, window = self.launch_and_wait_for_window()
+        x, y, _, height = self.display.geometry(window)
+        self.origin, self.bar_height = (x, y), height - CONTENT_HEIGHT
+        self.assertGreater(self.bar_height, 0, "no menu bar above the page")
+        return app, window
+
+    def click(self, x, y):
+        self.display.run("xdotool", "mousemove", str(self.origin[0] + x), str(self.origin[1] + y), "click", "1")
+
+    def key(self, *keys):
+        self.display.run("xdotool", "key", *keys)
+        time.sleep(0.3)
+
+    def selection(self, which):
+        return self.display.run("xclip", "-o", "-selection", which)
+
+    def wait_for_panel(self):
+        """The panel reports before its first paint; wait until it is on screen."""
+        self.service.wait_report(1, 30)
+        shot = os.path.join(self.home, "screen.png")
+        probe = (self.origin[0] + 5, self.origin[1] + self.bar_height + 100)
+        painted = wait_for(lambda: self.display.pixel(self.display.screenshot(shot), *probe) == PANEL_BACKGROUND, 10)
+        self.assertTrue(painted, "the panel never appeared")
+
+
+class QuitKeys(MenuTestCase):
+    def test_quit_and_close_window_end_with_status_0_and_remove_the_socket(self):
+        for key in ("ctrl+q", "ctrl+w"):
+            with self.subTest(key=key):
+                app, _ = self.start()
+                self.assertTrue(os.path.exists(SOCKET_PATH))
+                self.key(key)
+                self.assertEqual(app.wait(), 0)
+                self.assertFalse(os.path.exists(SOCKET_PATH))
+
+    def test_page_keeps_the_keys_it_handles(self):
+        service = self.service
+        # This test's page stands in for the panel.
+        service._panel = lambda handler: service._send(handler, 200, "text/html; charset=utf-8", KEEPS_CTRL_W)
+        app, _ = self.start()
+        self.wait_for_panel()
+        self.key("ctrl+w")
+        self.assertEqual(service.wait_report(2, 10)[1], {"kept": "w"})
+        time.sleep(1)
+        self.assertIsNone(app.process.poll(), "Ctrl+W closed the window although the page took it")
+        self.key("ctrl+q")  # a key the page leaves alone still works
+        self.assertEqual(app.wait(), 0)
+
+
+class EditKeys(MenuTestCase):
+    def field_text(self):
+        self.key("ctrl+a")  # selecting sets the primary selection, which leaves the clipboard alone
+        return self.selection("primary")
+
+    def test_edit_keys_act_on_the_focused_text_field(self):
+        self.start()
+        self.wait_for_panel()
+
+        def focus_field():  # a busy page may still be settling: click until the field has the focus
+            self.click(100, self.bar_height + 212)
+            return self.field_text() == "texto de teste"
+
+        self.assertTrue(wait_for(focus_field, 15, 0.5), "cannot focus the panel's text field")
+        self.key("ctrl+c")
+        self.assertEqual(self.selection("clipboard"), "texto de teste")
+
+        doubled = "texto de teste" * 2
+        steps = [  # keys, text typed after them, field afterwards
+            (["End", "ctrl+v"], "", doubled),
+            (["End"], "xyz", doubled + "xyz"),
+            (["End", "ctrl+z"], "", doubled),  # WebKit binds no undo key: the menu's shortcut does it
+            (["ctrl+shift+z"], "", doubled + "xyz"),
+            (["ctrl+a", "ctrl+x", "End"], "k", "k"),
+        ]
+        for keys, typed, expected in steps:
+            with self.subTest(keys=keys, typed=typed):
+                self.key(*keys)
+                if typed:
+                    self.display.run("xdotool", "type", typed)
+                self.assertEqual(self.field_text(), expected)
+        self.assertEqual(self.selection("clipboard"), doubled + "xyz", "cut did not reach the clipboard")
+
+
+class WindowKeys(MenuTestCase):
+    def test_full_screen_and_minimise(self):
+        _, window = self.start()
+
+        def state():
+            return self.display.run("xprop", "-id", window, "_NET_WM_STATE")
+
+        self.key("ctrl+super+f")
+        self.assertTrue(wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" in state(), 5))
+        self.key("ctrl+super+f")
+        self.assertTrue(wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in state(), 5))
+        self.key("ctrl+m")
+        self.assertTrue(wait_for(lambda: self.display.is_minimised(window), 5))
+
+
+class AboutPanel(MenuTestCase):
+    def test_about_item_opens_the_panel_with_name_and_version_only(self):
+        self.start()
+
+        def open_about():  # on a busy machine the menu may open late: try again
+            self.click(30, self.bar_height // 2)  # the application menu
+            time.sleep(1)
+            self.click(30, self.bar_height + 21)  # its first item
+            if wait_for(lambda: self.display.find_window("About Zunivela Zodozu"), 3):
+                return True
+            self.key("Escape")
+            return False
+
+        self.assertTrue(any(open_about() for _ in range(3)), "no About panel")
+        time.sleep(0.5)
+        self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
+        # Its texts are selectable: Tab walks them, each landing in the primary selection. Only
+        # the name and the version are there (no copyright, comments or website).
+        seen = [self.selection("primary")]
+        for _ in range(2):
+            self.key("Tab")
+            seen.append(self.selection("primary"))
+        self.assertEqual(seen, ["Zunivela Zodozu", "0.2.1", "Zunivela Zodozu"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,188 @@
+#include "gtk_menu.h"
+
+#include <set>
+#include <string>
+#include <variant>
+
+namespace webshell::gtk {
+
+namespace {
+
+struct ActionRoute {
+  const char* group;
+  const char* name;
+};
+
+// Always disabled: items pointing at it show greyed out. GTK draws an item with no action as
+// an ordinary one that does nothing.
+constexpr const char* kUnavailable = "unavailable";
+
+ActionRoute route(StandardAction action) {
+  switch (action) {
+    case StandardAction::kAbout:
+      return {"app", "about"};
+    case StandardAction::kServices:
+      return {nullptr, nullptr};  // Linux has no Services menu
+    case StandardAction::kHide:
+      return {"app", "hide"};
+    case StandardAction::kHideOthers:
+      return {"app", "hide-others"};
+    case StandardAction::kQuit:
+      return {"app", "quit"};
+    case StandardAction::kCloseWindow:
+      return {"win", "close"};
+    case StandardAction::kUndo:
+      return {"win", "undo"};
+    case StandardAction::kRedo:
+      return {"win", "redo"};
+    case StandardAction::kCut:
+      return {"win", "cut"};
+    case StandardAction::kCopy:
+      return {"win", "copy"};
+    case StandardAction::kPaste:
+      return {"win", "paste"};
+    case StandardAction::kSelectAll:
+      return {"win", "select-all"};
+    case StandardAction::kToggleFullScreen:
+      return {"win", "toggle-full-screen"};
+    case StandardAction::kMinimize:
+      return {"win", "minimize"};
+    case StandardAction::kZoom:
+      return {"win", "zoom"};
+  }
+  return {nullptr, nullptr};
+}
+
+std::string detailed_name(StandardAction action) {
+  auto [group, name] = route(action);
+  return group ? std::string(group) + "." + name : std::string();
+}
+
+std::string accelerator(const Shortcut& shortcut) {
+  char* text = gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key)),
+                                    modifier_mask(shortcut.modifiers));
+  std::string accel = text;
+  g_free(text);
+  return accel;
+}
+
+// Menu labels take '_' as a mnemonic marker; a name may carry one of its own.
+std::string escape_mnemonics(const std::string& label) {
+  std::string escaped;
+  for (char c : label) escaped += c == '_' ? std::string("__") : std::string(1, c);
+  return escaped;
+}
+
+GMenuItem* make_item(const MenuAction& entry) {
+  std::string action = entry.enabled ? detailed_name(entry.action) : std::string();
+  if (action.empty()) action = std::string("app.") + kUnavailable;
+  GMenuItem* item = g_menu_item_new(escape_mnemonics(entry.label).c_str(), action.c_str());
+  if (entry.shortcut) g_menu_item_set_attribute(item, "accel", "s", accelerator(*entry.shortcut).c_str());
+  return item;
+}
+
+// Separators split a menu into sections, which GTK draws with a line between them.
+GMenu* make_menu(const Menu& menu) {
+  GMenu* items = g_menu_new();
+  GMenu* section = g_menu_new();
+  auto close_section = [&] {
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
+    g_object_unref(section);
+    section = g_menu_new();
+  };
+  for (const auto& entry : menu.items) {
+    if (const auto* action = std::get_if<MenuAction>(&entry)) {
+      GMenuItem* item = make_item(*action);
+      g_menu_append_item(section, item);
+      g_object_unref(item);
+    } else {
+      close_section();
+    }
+  }
+  close_section();
+  g_object_unref(section);
+  return items;
+}
+
+// Linux has no hiding of an application: its windows are minimised instead.
+void hide(const ApplicationActions& actions) {
+  for (GList* window = gtk_application_get_windows(actions.application); window; window = window->next)
+    gtk_window_minimize(GTK_WINDOW(window->data));
+}
+
+void quit(const ApplicationActions& actions) { actions.quit(); }
+
+void do_nothing(const ApplicationActions&) {}  // e.g. hiding the other applications: Linux has no such thing
+
+void show_about(const ApplicationActions& actions) {
+  // Only the name and the version are ours; everything else the panel shows is the system's.
+  gtk_show_about_dialog(gtk_application_get_active_window(actions.application), "program-name",
+                        actions.identity.name.c_str(), "version", actions.identity.version.c_str(), nullptr);
+}
+
+template <void (*Run)(const ApplicationActions&)>
+void activate(GSimpleAction*, GVariant*, gpointer data) {
+  Run(*static_cast<const ApplicationActions*>(data));
+}
+
+}  // namespace
+
+const char* action_group(StandardAction action) { return route(action).group; }
+
+const char* action_name(StandardAction action) { return route(action).name; }
+
+GdkModifierType modifier_mask(const Modifiers& modifiers) {
+  unsigned mask = 0;
+  if (modifiers.command) mask |= GDK_CONTROL_MASK;
+  if (modifiers.option) mask |= GDK_ALT_MASK;
+  if (modifiers.control) mask |= GDK_SUPER_MASK;
+  if (modifiers.shift) mask |= GDK_SHIFT_MASK;
+  return static_cast<GdkModifierType>(mask);
+}
+
+GMenuModel* make_menu_model(const MenuBar& bar) {
+  GMenu* model = g_menu_new();
+  for (const auto& menu : bar) {
+    GMenu* submenu = make_menu(menu);
+    g_menu_append_submenu(model, escape_mnemonics(menu.title).c_str(), G_MENU_MODEL(submenu));
+    g_object_unref(submenu);
+  }
+  return G_MENU_MODEL(model);
+}
+
+void add_application_actions(GtkApplication* application, const ApplicationActions& actions) {
+  const GActionEntry entries[] = {
+      {action_name(StandardAction::kAbout), activate<show_about>, nullptr, nullptr, nullptr, {}},
+      {action_name(StandardAction::kHide), activate<hide>, nullptr, nullptr, nullptr, {}},
+      {action_name(StandardAction::kHideOthers), activate<do_nothing>, nullptr, nullptr, nullptr, {}},
+      {action_name(StandardAction::kQuit), activate<quit>, nullptr, nullptr, nullptr, {}},
+      {kUnavailable, activate<do_nothing>, nullptr, nullptr, nullptr, {}},
+  };
+  g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
+                                  const_cast<ApplicationActions*>(&actions));
+  GAction* unavailable = g_action_map_lookup_action(G_ACTION_MAP(application), kUnavailable);
+  g_simple_action_set_enabled(G_SIMPLE_ACTION(unavailable), FALSE);
+}
+
+GtkEventController* make_shortcut_controller(const MenuBar& bar) {
+  GtkEventController* controller = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+  std::set<std::string> added;  // Close Window sits in two menus
+  for (const auto& menu : bar) {
+    for (const auto& entry : menu.items) {
+      const auto* item = std::get_if<MenuAction>(&entry);
+      if (!item || !item->shortcut || !item->enabled) continue;
+      std::string action = detailed_name(item->action);
+      if (action.empty() || !added.insert(accelerator(*item->shortcut)).second) continue;
+      GtkShortcutTrigger* trigger =
+          gtk_keyval_trigger_new(gdk_unicode_to_keyval(static_cast<guint32>(item->shortcut->key)),
+                                 modifier_mask(item->shortcut->modifiers));
+      gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
+                                           gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
+    }
+  }
+  return controller;
+}
+
+}  // namespace webshell::gtk

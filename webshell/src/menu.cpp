@@ -1,0 +1,78 @@
+#include "webshell/menu.h"
+
+#include <cctype>
+
+namespace webshell {
+
+namespace {
+
+using enum StandardAction;
+using enum ModifierKey;
+
+MenuItem item(std::string label, StandardAction action, std::optional<Shortcut> shortcut = std::nullopt) {
+  return MenuAction{.label = std::move(label), .shortcut = shortcut, .action = action, .enabled = true};
+}
+
+Shortcut command(char key) { return make_shortcut(key, {kCommand}); }
+
+std::string_view trim(std::string_view text) {
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+Shortcut make_shortcut(char key, std::initializer_list<ModifierKey> keys) {
+  Shortcut shortcut{.key = static_cast<char>(std::tolower(static_cast<unsigned char>(key))), .modifiers = {}};
+  for (ModifierKey modifier : keys) {
+    switch (modifier) {
+      case kCommand:
+      case kMeta:
+        shortcut.modifiers.command = true;
+        break;
+      case kShift:
+        shortcut.modifiers.shift = true;
+        break;
+      case kOption:
+        shortcut.modifiers.option = true;
+        break;
+      case kControl:
+        shortcut.modifiers.control = true;
+        break;
+    }
+  }
+  return shortcut;
+}
+
+std::string label_with_name(std::string_view word, std::string_view name) {
+  std::string label = std::string(word) + " " + std::string(name);
+  return std::string(trim(label));
+}
+
+MenuBar default_menu_bar(std::string_view app_name) {
+  const MenuItem separator = MenuSeparator{};
+  const MenuItem close_window = item("Close Window", kCloseWindow, command('w'));
+  return {
+      {.title = std::string(app_name),
+       .items = {item(label_with_name("About", app_name), kAbout), separator, item("Services", kServices),
+                 separator, item(label_with_name("Hide", app_name), kHide, command('h')),
+                 item("Hide Others", kHideOthers, make_shortcut('h', {kOption, kCommand})), separator,
+                 item(label_with_name("Quit", app_name), kQuit, command('q'))}},
+      {.title = "File", .items = {close_window}},
+      {.title = "Edit",
+       .items = {item("Undo", kUndo, command('z')),
+                 item("Redo", kRedo, make_shortcut('z', {kShift, kCommand})), separator,
+                 item("Cut", kCut, command('x')), item("Copy", kCopy, command('c')),
+                 item("Paste", kPaste, command('v')), item("Select All", kSelectAll, command('a'))}},
+      {.title = "View",
+       .items = {item("Toggle Full Screen", kToggleFullScreen, make_shortcut('f', {kControl, kMeta}))}},
+      {.title = "Window",
+       .items = {item("Minimize", kMinimize, command('m')), item("Zoom", kZoom), separator, close_window},
+       .role = MenuRole::kWindows},
+      {.title = "Help", .items = {}, .role = MenuRole::kHelp},
+  };
+}
+
+}  // namespace webshell
