@@ -97,6 +97,16 @@ class Parser {
     const size_t i = static_cast<size_t>(p_) + 1 + ahead;
     return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof;
   }
+  // Consumes the current byte and those after it up to (not including) the first one
+  // for which stop() holds, leaving the pointer on the last byte consumed.
+  template <typename Stop>
+  std::string_view take_run(Stop stop) {
+    const auto start = static_cast<size_t>(p_);
+    size_t end = start + 1;
+    while (end < in_.size() && !stop(in_[end])) ++end;
+    p_ = static_cast<ptrdiff_t>(end) - 1;
+    return in_.substr(start, end - start);
+  }
   bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
   bool ends_host(int c) const { return c == kEof || c == '?' || c == '#' || is_slash(c); }
   bool base_is_file() const { return base_ != nullptr && base_->scheme == "file"; }
@@ -194,11 +204,12 @@ class Parser {
         if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          append_encoded(*url_.query, static_cast<unsigned char>(c), special_ ? kSpecialQuerySet : kQuerySet);
+          append_encoded(*url_.query, take_run([](char ch) { return ch == '#'; }),
+                         special_ ? kSpecialQuerySet : kQuerySet);
         }
         return true;
       case State::kFragment:
-        if (c != kEof) append_encoded(*url_.fragment, static_cast<unsigned char>(c), kFragmentSet);
+        if (c != kEof) append_encoded(*url_.fragment, take_run([](char) { return false; }), kFragmentSet);
         return true;
     }
     return false;
@@ -311,6 +322,8 @@ class Parser {
       if (at_sign_seen_ && buf.empty()) return false;
       p_ = static_cast<ptrdiff_t>(buffer_start_) - 1;
       begin_buffer(State::kHost);
+    } else {
+      take_run([this](char ch) { return ch == '@' || ends_host(static_cast<unsigned char>(ch)); });
     }
     return true;
   }
@@ -332,6 +345,10 @@ class Parser {
       inside_brackets_ = true;
     } else if (c == ']') {
       inside_brackets_ = false;
+    } else {
+      take_run([this](char ch) {
+        return ch == ':' || ch == '[' || ch == ']' || ends_host(static_cast<unsigned char>(ch));
+      });
     }
     return true;
   }
@@ -449,8 +466,10 @@ class Parser {
       pending_segment_ = {};
       segment_open_ = true;
     }
-    if (!(ends_host(c))) {
-      append_encoded(url_.path, static_cast<unsigned char>(c), kPathSet);
+    if (!ends_host(c)) {
+      append_encoded(url_.path,
+                     take_run([this](char ch) { return ends_host(static_cast<unsigned char>(ch)); }),
+                     kPathSet);
       return true;
     }
     close_segment(is_slash(c));
@@ -484,7 +503,8 @@ class Parser {
       const int n = next();
       url_.path += (n == '?' || n == '#') ? "%20" : " ";
     } else if (c != kEof) {
-      append_encoded(url_.path, static_cast<unsigned char>(c), kC0ControlSet);
+      append_encoded(url_.path, take_run([](char ch) { return ch == '?' || ch == '#' || ch == ' '; }),
+                     kC0ControlSet);
     }
     return true;
   }
