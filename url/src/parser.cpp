@@ -1,7 +1,7 @@
 // The basic URL parser as a state machine over UTF-8 bytes. Non-ASCII bytes never
 // steer a state, so working byte-wise matches working on code points.
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "encoding.h"
 #include "host.h"
@@ -227,9 +227,11 @@ class Parser {
   }
 
   bool scheme(int c) {
-    const auto ch = static_cast<char>(c);
-    if (c != kEof && (is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.')) {
-      url_.scheme += ascii_lower(ch);
+    const auto is_scheme_char = [](char ch) {
+      return is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.';
+    };
+    if (c != kEof && is_scheme_char(static_cast<char>(c))) {
+      for (char ch : take_run([&](char ch) { return !is_scheme_char(ch); })) url_.scheme += ascii_lower(ch);
     } else if (c == ':') {
       set_scheme(std::move(url_.scheme));
       if (url_.scheme == "file") {
@@ -529,20 +531,32 @@ class Parser {
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+struct InputScan {
+  bool has_tab_or_newline = false;
+  bool has_non_ascii = false;
+};
+
+// Every parse pays for this, so it leans on memchr and word-wide checks.
+InputScan scan_input(std::string_view s) {
+  const auto has = [s](char c) { return std::memchr(s.data(), c, s.size()) != nullptr; };
+  return {has('\t') || has('\n') || has('\r'), !is_ascii(s)};
+}
+
 }  // namespace
 
 std::optional<Record> basic_parse(std::string_view input, const Record* base) {
   while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
+  const InputScan scan = scan_input(input);
   std::string cleaned;
-  if (std::any_of(input.begin(), input.end(), is_tab_or_newline)) {
+  if (scan.has_tab_or_newline) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned += c;
     }
     input = cleaned;
   }
-  if (!is_ascii(input) && !is_valid_utf8(input)) {
+  if (scan.has_non_ascii && !is_valid_utf8(input)) {
     cleaned = replace_invalid_utf8(input);
     input = cleaned;
   }
