@@ -111,9 +111,9 @@ class Parser {
   bool ends_host(int c) const { return c == kEof || c == '?' || c == '#' || is_slash(c); }
   bool base_is_file() const { return base_ != nullptr && base_->scheme == "file"; }
 
-  void set_scheme(std::string scheme) {
-    url_.scheme = std::move(scheme);
-    special_ = is_special_scheme(url_.scheme);
+  void set_scheme(std::string_view scheme) {
+    url_.scheme = scheme;
+    special_ = is_special_scheme(scheme);
   }
   void begin_buffer(State s) {
     state_ = s;
@@ -233,7 +233,7 @@ class Parser {
     if (c != kEof && is_scheme_char(static_cast<char>(c))) {
       for (char ch : take_run([&](char ch) { return !is_scheme_char(ch); })) url_.scheme += ascii_lower(ch);
     } else if (c == ':') {
-      set_scheme(std::move(url_.scheme));
+      special_ = is_special_scheme(url_.scheme);
       if (url_.scheme == "file") {
         state_ = State::kFile;
       } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
@@ -308,8 +308,8 @@ class Parser {
   bool authority(int c) {
     const std::string_view buf = buffer();
     if (c == '@') {
-      std::string& first = password_token_seen_ ? url_.password : url_.username;
-      if (at_sign_seen_) first += "%40";
+      // A second '@' means the first was part of the credentials.
+      if (at_sign_seen_) (password_token_seen_ ? url_.password : url_.username) += "%40";
       at_sign_seen_ = true;
       for (char ch : buf) {
         if (ch == ':' && !password_token_seen_) {
@@ -343,13 +343,12 @@ class Parser {
       url_.host = parse_host(buf, !special_);
       if (!url_.host) return false;
       state_ = State::kPathStart;
-    } else if (c == '[') {
-      inside_brackets_ = true;
-    } else if (c == ']') {
-      inside_brackets_ = false;
     } else {
+      if (c == '[') inside_brackets_ = true;
+      if (c == ']') inside_brackets_ = false;
       take_run([this](char ch) {
-        return ch == ':' || ch == '[' || ch == ']' || ends_host(static_cast<unsigned char>(ch));
+        return ch == '[' || ch == ']' || (ch == ':' && !inside_brackets_) ||
+               ends_host(static_cast<unsigned char>(ch));
       });
     }
     return true;
@@ -357,7 +356,9 @@ class Parser {
 
   bool port(int c) {
     if (c != kEof && is_ascii_digit(static_cast<char>(c))) {
-      port_value_ = std::min<uint32_t>(port_value_ * 10 + static_cast<uint32_t>(c - '0'), 100000);
+      for (char digit : take_run([](char ch) { return !is_ascii_digit(ch); })) {
+        port_value_ = std::min<uint32_t>(port_value_ * 10 + static_cast<uint32_t>(digit - '0'), 100000);
+      }
       port_digits_seen_ = true;
     } else if (ends_host(c)) {
       if (port_digits_seen_) {
