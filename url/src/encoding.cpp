@@ -1,6 +1,6 @@
 #include "encoding.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace url::detail {
 
@@ -60,7 +60,16 @@ void decode_utf8(std::string_view s, OnChar on_char, OnError on_error) {
 }  // namespace
 
 bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  uint64_t acc = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    acc |= word;
+  }
+  for (; i < s.size(); ++i) acc |= static_cast<unsigned char>(s[i]);
+  return (acc & kHighBits) == 0;
 }
 
 bool is_valid_utf8(std::string_view s) {

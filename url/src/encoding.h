@@ -62,8 +62,17 @@ inline void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
   }
 }
 
+// Copies runs that need no encoding in one go; most URL text is such a run.
 inline void append_encoded(std::string& out, std::string_view s, EncodeSet set) {
-  for (char c : s) append_encoded(out, static_cast<unsigned char>(c), set);
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t j = i;
+    while (j < s.size() && !in_set(static_cast<unsigned char>(s[j]), set)) ++j;
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    append_percent_encoded_byte(out, static_cast<unsigned char>(s[j]));
+    i = j + 1;
+  }
 }
 
 inline bool is_ascii_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }

@@ -16,34 +16,21 @@ namespace {
 using Ipv6Address = std::array<uint16_t, 8>;
 constexpr uint64_t kIpv4Overflow = uint64_t{1} << 40;  // any value this large fails
 
-bool is_forbidden_host_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00:
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
+consteval std::array<bool, 256> make_forbidden_table(bool domain) {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) t[c] = true;
+  if (domain) {
+    for (int c = 0; c <= 0x1F; ++c) t[c] = true;
+    t['%'] = t[0x7F] = true;
   }
+  return t;
 }
 
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
-}
+constexpr std::array<bool, 256> kForbiddenHost = make_forbidden_table(false);
+constexpr std::array<bool, 256> kForbiddenDomain = make_forbidden_table(true);
+
+bool is_forbidden_host_code_point(unsigned char c) { return kForbiddenHost[c]; }
+bool is_forbidden_domain_code_point(unsigned char c) { return kForbiddenDomain[c]; }
 
 // ---- IPv4 -------------------------------------------------------------------
 
@@ -306,11 +293,21 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   return out;
 }
 
+// The common case, an ASCII host without escapes, lowercased in one pass. Returns
+// false, leaving `out` unspecified, when the host needs decoding or IDNA.
+bool lowercase_plain_ascii(std::string_view input, std::string& out) {
+  out.resize(input.size());
+  for (size_t i = 0; i < input.size(); ++i) {
+    const char c = input[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '%') return false;
+    out[i] = ascii_lower(c);
+  }
+  return true;
+}
+
 std::optional<std::string> parse_domain_or_ipv4(std::string_view input) {
-  std::optional<std::string> ascii;
-  if (input.find('%') == std::string_view::npos && is_ascii(input)) {
-    ascii = domain_to_ascii(input);
-  } else {
+  std::optional<std::string> ascii(std::in_place);
+  if (!lowercase_plain_ascii(input, *ascii)) {
     std::string decoded = percent_decode(input);
     if (!is_valid_utf8(decoded)) decoded = replace_invalid_utf8(decoded);
     ascii = domain_to_ascii(decoded);

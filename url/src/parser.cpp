@@ -1,7 +1,7 @@
 // The basic URL parser as a state machine over UTF-8 bytes. Non-ASCII bytes never
 // steer a state, so working byte-wise matches working on code points.
-#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 #include "encoding.h"
 #include "host.h"
@@ -97,13 +97,23 @@ class Parser {
     const size_t i = static_cast<size_t>(p_) + 1 + ahead;
     return i < in_.size() ? static_cast<unsigned char>(in_[i]) : kEof;
   }
+  // Consumes the current byte and those after it up to (not including) the first one
+  // for which stop() holds, leaving the pointer on the last byte consumed.
+  template <typename Stop>
+  std::string_view take_run(Stop stop) {
+    const auto start = static_cast<size_t>(p_);
+    size_t end = start + 1;
+    while (end < in_.size() && !stop(in_[end])) ++end;
+    p_ = static_cast<ptrdiff_t>(end) - 1;
+    return in_.substr(start, end - start);
+  }
   bool is_slash(int c) const { return c == '/' || (special_ && c == '\\'); }
   bool ends_host(int c) const { return c == kEof || c == '?' || c == '#' || is_slash(c); }
   bool base_is_file() const { return base_ != nullptr && base_->scheme == "file"; }
 
-  void set_scheme(std::string scheme) {
-    url_.scheme = std::move(scheme);
-    special_ = is_special_scheme(url_.scheme);
+  void set_scheme(std::string_view scheme) {
+    url_.scheme = scheme;
+    special_ = is_special_scheme(scheme);
   }
   void begin_buffer(State s) {
     state_ = s;
@@ -194,11 +204,12 @@ class Parser {
         if (c == '#') {
           start_fragment();
         } else if (c != kEof) {
-          append_encoded(*url_.query, static_cast<unsigned char>(c), special_ ? kSpecialQuerySet : kQuerySet);
+          append_encoded(*url_.query, take_run([](char ch) { return ch == '#'; }),
+                         special_ ? kSpecialQuerySet : kQuerySet);
         }
         return true;
       case State::kFragment:
-        if (c != kEof) append_encoded(*url_.fragment, static_cast<unsigned char>(c), kFragmentSet);
+        if (c != kEof) append_encoded(*url_.fragment, take_run([](char) { return false; }), kFragmentSet);
         return true;
     }
     return false;
@@ -216,11 +227,13 @@ class Parser {
   }
 
   bool scheme(int c) {
-    const auto ch = static_cast<char>(c);
-    if (c != kEof && (is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.')) {
-      url_.scheme += ascii_lower(ch);
+    const auto is_scheme_char = [](char ch) {
+      return is_ascii_alpha(ch) || is_ascii_digit(ch) || ch == '+' || ch == '-' || ch == '.';
+    };
+    if (c != kEof && is_scheme_char(static_cast<char>(c))) {
+      for (char ch : take_run([&](char ch) { return !is_scheme_char(ch); })) url_.scheme += ascii_lower(ch);
     } else if (c == ':') {
-      set_scheme(std::move(url_.scheme));
+      special_ = is_special_scheme(url_.scheme);
       if (url_.scheme == "file") {
         state_ = State::kFile;
       } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
@@ -295,8 +308,8 @@ class Parser {
   bool authority(int c) {
     const std::string_view buf = buffer();
     if (c == '@') {
-      std::string& first = password_token_seen_ ? url_.password : url_.username;
-      if (at_sign_seen_) first += "%40";
+      // A second '@' means the first was part of the credentials.
+      if (at_sign_seen_) (password_token_seen_ ? url_.password : url_.username) += "%40";
       at_sign_seen_ = true;
       for (char ch : buf) {
         if (ch == ':' && !password_token_seen_) {
@@ -311,6 +324,8 @@ class Parser {
       if (at_sign_seen_ && buf.empty()) return false;
       p_ = static_cast<ptrdiff_t>(buffer_start_) - 1;
       begin_buffer(State::kHost);
+    } else {
+      take_run([this](char ch) { return ch == '@' || ends_host(static_cast<unsigned char>(ch)); });
     }
     return true;
   }
@@ -328,17 +343,22 @@ class Parser {
       url_.host = parse_host(buf, !special_);
       if (!url_.host) return false;
       state_ = State::kPathStart;
-    } else if (c == '[') {
-      inside_brackets_ = true;
-    } else if (c == ']') {
-      inside_brackets_ = false;
+    } else {
+      if (c == '[') inside_brackets_ = true;
+      if (c == ']') inside_brackets_ = false;
+      take_run([this](char ch) {
+        return ch == '[' || ch == ']' || (ch == ':' && !inside_brackets_) ||
+               ends_host(static_cast<unsigned char>(ch));
+      });
     }
     return true;
   }
 
   bool port(int c) {
     if (c != kEof && is_ascii_digit(static_cast<char>(c))) {
-      port_value_ = std::min<uint32_t>(port_value_ * 10 + static_cast<uint32_t>(c - '0'), 100000);
+      for (char digit : take_run([](char ch) { return !is_ascii_digit(ch); })) {
+        port_value_ = std::min<uint32_t>(port_value_ * 10 + static_cast<uint32_t>(digit - '0'), 100000);
+      }
       port_digits_seen_ = true;
     } else if (ends_host(c)) {
       if (port_digits_seen_) {
@@ -449,8 +469,10 @@ class Parser {
       pending_segment_ = {};
       segment_open_ = true;
     }
-    if (!(ends_host(c))) {
-      append_encoded(url_.path, static_cast<unsigned char>(c), kPathSet);
+    if (!ends_host(c)) {
+      append_encoded(url_.path,
+                     take_run([this](char ch) { return ends_host(static_cast<unsigned char>(ch)); }),
+                     kPathSet);
       return true;
     }
     close_segment(is_slash(c));
@@ -484,7 +506,8 @@ class Parser {
       const int n = next();
       url_.path += (n == '?' || n == '#') ? "%20" : " ";
     } else if (c != kEof) {
-      append_encoded(url_.path, static_cast<unsigned char>(c), kC0ControlSet);
+      append_encoded(url_.path, take_run([](char ch) { return ch == '?' || ch == '#' || ch == ' '; }),
+                     kC0ControlSet);
     }
     return true;
   }
@@ -509,20 +532,32 @@ class Parser {
 bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+struct InputScan {
+  bool has_tab_or_newline = false;
+  bool has_non_ascii = false;
+};
+
+// Every parse pays for this, so it leans on memchr and word-wide checks.
+InputScan scan_input(std::string_view s) {
+  const auto has = [s](char c) { return std::memchr(s.data(), c, s.size()) != nullptr; };
+  return {has('\t') || has('\n') || has('\r'), !is_ascii(s)};
+}
+
 }  // namespace
 
 std::optional<Record> basic_parse(std::string_view input, const Record* base) {
   while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
+  const InputScan scan = scan_input(input);
   std::string cleaned;
-  if (std::any_of(input.begin(), input.end(), is_tab_or_newline)) {
+  if (scan.has_tab_or_newline) {
     cleaned.reserve(input.size());
     for (char c : input) {
       if (!is_tab_or_newline(c)) cleaned += c;
     }
     input = cleaned;
   }
-  if (!is_ascii(input) && !is_valid_utf8(input)) {
+  if (scan.has_non_ascii && !is_valid_utf8(input)) {
     cleaned = replace_invalid_utf8(input);
     input = cleaned;
   }

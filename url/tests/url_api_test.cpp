@@ -5,30 +5,27 @@
 
 namespace {
 
-url::Url must_parse(std::string_view s) {
-  auto u = url::parse(s);
-  EXPECT_TRUE(u.has_value()) << s;
-  return u.value_or(*url::parse("invalid:"));
-}
-
 TEST(UrlApi, NullAndEmptyQueryAndFragmentDiffer) {
-  const auto none = must_parse("https://h/p");
-  EXPECT_EQ(none.scheme(), "https");
-  EXPECT_EQ(none.query(), std::nullopt);
-  EXPECT_EQ(none.fragment(), std::nullopt);
+  const auto none = url::parse("https://h/p");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->scheme(), "https");
+  EXPECT_EQ(none->query(), std::nullopt);
+  EXPECT_EQ(none->fragment(), std::nullopt);
 
-  const auto empty = must_parse("https://h/p?#");
-  EXPECT_EQ(empty.query(), "");
-  EXPECT_EQ(empty.fragment(), "");
-  EXPECT_EQ(empty.search(), "");
-  EXPECT_EQ(empty.hash(), "");
+  const auto empty = url::parse("https://h/p?#");
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->query(), "");
+  EXPECT_EQ(empty->fragment(), "");
+  EXPECT_EQ(empty->search(), "");
+  EXPECT_EQ(empty->hash(), "");
 
-  const auto deep = must_parse("zunivela-painel://x?codigo=abc#f");
-  EXPECT_EQ(deep.scheme(), "zunivela-painel");
-  EXPECT_EQ(deep.host(), "x");
-  EXPECT_EQ(deep.query(), "codigo=abc");
-  EXPECT_EQ(deep.fragment(), "f");
-  EXPECT_EQ(deep.origin(), "null");
+  const auto deep = url::parse("zunivela-painel://x?codigo=abc#f");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(deep->scheme(), "zunivela-painel");
+  EXPECT_EQ(deep->host(), "x");
+  EXPECT_EQ(deep->query(), "codigo=abc");
+  EXPECT_EQ(deep->fragment(), "f");
+  EXPECT_EQ(deep->origin(), "null");
 }
 
 TEST(UrlApi, FailingBaseFailsTheParse) {
@@ -55,27 +52,29 @@ TEST(UrlApi, RawSettersEncodeLikeTheParser) {
       {"https://h/p", "\xFF", std::nullopt, "https://h/p?%EF%BF%BD"},
   };
   for (const auto& c : cases) {
-    auto u = must_parse(c.start);
-    u.set_query(c.query);
-    u.set_fragment(c.fragment);
-    EXPECT_EQ(u.href(), c.href) << c.start;
-    const auto reparsed = url::parse(u.href());
-    ASSERT_TRUE(reparsed.has_value());
-    EXPECT_EQ(reparsed->query(), u.query()) << c.start;
-    EXPECT_EQ(reparsed->fragment(), u.fragment()) << c.start;
-    EXPECT_EQ(reparsed->pathname(), u.pathname()) << c.start;
+    auto u = url::parse(c.start);
+    ASSERT_TRUE(u) << c.start;
+    u->set_query(c.query);
+    u->set_fragment(c.fragment);
+    EXPECT_EQ(u->href(), c.href) << c.start;
+    const auto reparsed = url::parse(u->href());
+    ASSERT_TRUE(reparsed) << c.start;
+    EXPECT_EQ(reparsed->query(), u->query()) << c.start;
+    EXPECT_EQ(reparsed->fragment(), u->fragment()) << c.start;
+    EXPECT_EQ(reparsed->pathname(), u->pathname()) << c.start;
   }
 }
 
 TEST(UrlApi, SearchAndHashSettersDropLeadingMarkAndClearOnEmpty) {
-  auto u = must_parse("https://h/p?x#y");
-  u.set_search("?a=1");
-  u.set_hash("#top");
-  EXPECT_EQ(u.href(), "https://h/p?a=1#top");
-  u.set_search("");
-  EXPECT_EQ(u.href(), "https://h/p#top");
-  u.set_hash("");
-  EXPECT_EQ(u.href(), "https://h/p");
+  auto u = url::parse("https://h/p?x#y");
+  ASSERT_TRUE(u);
+  u->set_search("?a=1");
+  u->set_hash("#top");
+  EXPECT_EQ(u->href(), "https://h/p?a=1#top");
+  u->set_search("");
+  EXPECT_EQ(u->href(), "https://h/p#top");
+  u->set_hash("");
+  EXPECT_EQ(u->href(), "https://h/p");
 }
 
 }  // namespace
