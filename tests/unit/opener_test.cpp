@@ -28,8 +28,8 @@ TEST(Opener, PassesTheUrlAsOneArgumentAndWaits) {
 }
 
 TEST(Opener, ReportsFailures) {
-  EXPECT_FALSE(webshell::Opener({"/bin/false"}).open("https://x.test/"));
+  EXPECT_FALSE(webshell::Opener({"/usr/bin/false"}).open("https://x.test/"));
   EXPECT_FALSE(webshell::Opener({"/nonexistent/opener"}).open("https://x.test/"));
   EXPECT_FALSE(webshell::Opener({}).open("https://x.test/"));
-  EXPECT_TRUE(webshell::Opener({"/bin/true"}).open("https://x.test/"));
+  EXPECT_TRUE(webshell::Opener({"/usr/bin/true"}).open("https://x.test/"));
 }

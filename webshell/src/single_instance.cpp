@@ -1,5 +1,6 @@
 #include "webshell/single_instance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -33,9 +34,41 @@ std::string current_directory() {
   return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
+// macOS has no SOCK_CLOEXEC, accept4 or MSG_NOSIGNAL: there the flag is set afterwards and SIGPIPE
+// is turned off on the socket itself.
+#ifdef MSG_NOSIGNAL
+constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+constexpr int kSendFlags = 0;
+#endif
+
+int stream_socket() {
+#ifdef SOCK_CLOEXEC
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+#else
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd >= 0) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+  }
+  return fd;
+#endif
+}
+
+int accept_connection(int listener) {
+#ifdef SOCK_CLOEXEC
+  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+#else
+  int fd = ::accept(listener, nullptr, nullptr);
+  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+#endif
+}
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), kSendFlags);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -68,11 +101,7 @@ bool owned_by_someone_else(const std::string& path) {
 SingleInstance::SingleInstance(ActivationHandler handler, std::vector<std::string> own_arguments)
     : handler_(std::move(handler)), own_arguments_(std::move(own_arguments)) {}
 
-SingleInstance::~SingleInstance() {
-  if (listener_fd_ >= 0) ::shutdown(listener_fd_, SHUT_RDWR);
-  if (listener_.joinable()) listener_.join();
-  if (listener_fd_ >= 0) ::close(listener_fd_);
-}
+SingleInstance::~SingleInstance() { stop_listener(/*remove_socket=*/false); }
 
 void SingleInstance::add_listener(std::function<void(const handover::Launch&)> listener) {
   std::lock_guard lock(listeners_mutex_);
@@ -85,7 +114,7 @@ Result<> SingleInstance::init(App& app) {
   if (!address) return std::unexpected(address.error());
   if (owned_by_someone_else(path_)) return {};  // independent instance
 
-  Fd client{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  Fd client{stream_socket()};
   if (client.fd < 0) return {};
   int connected = ::connect(client.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   switch (handover::classify_connect(connected == 0 ? 0 : errno)) {
@@ -101,7 +130,7 @@ Result<> SingleInstance::init(App& app) {
   }
 
   ::unlink(path_.c_str());  // left behind by a run that crashed
-  Fd server{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  Fd server{stream_socket()};
   if (server.fd < 0) return {};
   mode_t previous = ::umask(0077);  // owner-only socket file
   int bound = ::bind(server.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
@@ -113,10 +142,20 @@ Result<> SingleInstance::init(App& app) {
   return {};
 }
 
-void SingleInstance::finish(App&) {
+void SingleInstance::finish(App&) { stop_listener(/*remove_socket=*/true); }
+
+void SingleInstance::stop_listener(bool remove_socket) {
   if (listener_fd_ < 0) return;
-  ::unlink(path_.c_str());
-  ::shutdown(listener_fd_, SHUT_RDWR);
+  stopping_ = true;
+#ifdef __APPLE__
+  // macOS leaves accept() waiting after a shutdown(); a connection of our own wakes it.
+  if (auto address = address_of(path_)) {
+    Fd waker{stream_socket()};
+    ::connect(waker.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  }
+#endif
+  if (remove_socket) ::unlink(path_.c_str());
+  ::shutdown(listener_fd_, SHUT_RDWR);  // wakes accept() on Linux
   if (listener_.joinable()) listener_.join();
   ::close(listener_fd_);
   listener_fd_ = -1;
@@ -124,7 +163,11 @@ void SingleInstance::finish(App&) {
 
 void SingleInstance::listen_loop(App& app) {
   for (;;) {
-    int connection = ::accept4(listener_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int connection = accept_connection(listener_fd_);
+    if (stopping_) {
+      if (connection >= 0) ::close(connection);
+      return;
+    }
     if (connection < 0) {
       if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
       return;  // the socket was shut down at exit

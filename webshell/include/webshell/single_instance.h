@@ -1,6 +1,7 @@
 #pragma once
 // Keeps one running instance per identifier. A second launch hands its arguments and working
 // directory to the first over a Unix-domain socket and exits with status 0.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,12 +36,14 @@ class SingleInstance final : public Facility {
  private:
   void listen_loop(App& app);
   void serve(App& app, int connection);
+  void stop_listener(bool remove_socket);
 
   ActivationHandler handler_;
   std::vector<std::string> own_arguments_;
   std::string path_;
   int listener_fd_ = -1;
   std::thread listener_;
+  std::atomic<bool> stopping_ = false;
   std::mutex listeners_mutex_;
   std::vector<std::function<void(const handover::Launch&)>> listeners_;
 };

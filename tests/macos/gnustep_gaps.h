@@ -1,0 +1,101 @@
+// Syntax check only, never used on a Mac: forced in before each file of the Cocoa backend. It
+// declares the parts of AppKit, Foundation, Apple events and libdispatch that the backend uses and
+// GNUstep lacks or spells in the older way, as Apple's headers for macOS 11 to 14 declare them.
+#pragma once
+#import <Cocoa/Cocoa.h>
+
+#include <stdint.h>
+
+#pragma clang assume_nonnull begin
+
+// Apple events (CoreServices): four-character codes, given in hex.
+typedef uint32_t FourCharCode;
+typedef FourCharCode AEEventClass;
+typedef FourCharCode AEEventID;
+typedef FourCharCode AEKeyword;
+typedef FourCharCode DescType;
+enum : uint32_t {
+  kInternetEventClass = 0x4755524C,  // 'GURL'
+  kAEGetURL = 0x4755524C,            // 'GURL'
+  keyDirectObject = 0x2D2D2D2D,      // '----'
+  typeAEList = 0x6C697374,           // 'list'
+};
+
+@interface NSAppleEventDescriptor (AppleDeclared)
+- (nullable NSAppleEventDescriptor*)paramDescriptorForKeyword:(AEKeyword)keyword;
+- (nullable NSAppleEventDescriptor*)descriptorAtIndex:(NSInteger)index;
+@property(readonly) DescType descriptorType;
+@property(readonly) NSInteger numberOfItems;
+@property(nullable, readonly, copy) NSString* stringValue;
+@end
+
+@interface NSAppleEventManager (AppleDeclared)
++ (NSAppleEventManager*)sharedAppleEventManager;
+- (void)setEventHandler:(id)handler
+            andSelector:(SEL)handleEventSelector
+          forEventClass:(AEEventClass)eventClass
+             andEventID:(AEEventID)eventID;
+@end
+
+// libdispatch, with dispatch objects as Objective-C objects as under ARC on a Mac.
+@protocol OS_dispatch_object <NSObject>
+@end
+@protocol OS_dispatch_queue <OS_dispatch_object>
+@end
+@protocol OS_dispatch_source <OS_dispatch_object>
+@end
+typedef NSObject<OS_dispatch_object>* dispatch_object_t;
+typedef NSObject<OS_dispatch_queue>* dispatch_queue_t;
+typedef NSObject<OS_dispatch_source>* dispatch_source_t;
+typedef void (^dispatch_block_t)(void);
+typedef const struct dispatch_source_type_s* dispatch_source_type_t;
+extern "C" {
+extern const struct dispatch_source_type_s _dispatch_source_type_signal;
+dispatch_queue_t dispatch_get_main_queue(void);
+void dispatch_async(dispatch_queue_t queue, dispatch_block_t block);
+dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t handle, uintptr_t mask,
+                                         dispatch_queue_t _Nullable queue);
+void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t _Nullable handler);
+void dispatch_source_cancel(dispatch_source_t source);
+void dispatch_resume(dispatch_object_t object);
+}
+#define DISPATCH_SOURCE_TYPE_SIGNAL (&_dispatch_source_type_signal)
+
+// The names AppKit has used since macOS 10.12.
+static const NSEventModifierFlags NSEventModifierFlagShift = NSShiftKeyMask;
+static const NSEventModifierFlags NSEventModifierFlagControl = NSControlKeyMask;
+static const NSEventModifierFlags NSEventModifierFlagOption = NSAlternateKeyMask;
+static const NSEventModifierFlags NSEventModifierFlagCommand = NSCommandKeyMask;
+static const NSEventType NSEventTypeApplicationDefined = NSApplicationDefined;
+
+typedef NSString* NSAboutPanelOptionKey;
+extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationName;
+extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
+
+@interface NSApplication (AppleDeclared)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+@property(readonly, getter=isHidden) BOOL hidden;
+@property(nullable, strong) NSMenu* helpMenu;
+@end
+
+@interface NSWindow (AppleDeclared)
+@property(class) BOOL allowsAutomaticWindowTabbing;
+@property(getter=isRestorable) BOOL restorable;
+@property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
+@property(readonly, getter=isVisible) BOOL visible;
+@property(readonly, getter=isMiniaturized) BOOL miniaturized;
+@end
+
+@interface NSMenuItem (AppleDeclared)
++ (NSMenuItem*)separatorItem;
+@end
+
+@interface NSWorkspace (AppleDeclared)
+- (void)activateFileViewerSelectingURLs:(NSArray<NSURL*>*)fileURLs;
+@end
+
+@interface NSString (AppleDeclared)
+@property(readonly, getter=isAbsolutePath) BOOL absolutePath;
+@end
+
+#pragma clang assume_nonnull end

@@ -1,0 +1,161 @@
+// Syntax check only, never used on a Mac: the part of WebKit's public Objective-C API that the
+// Cocoa backend calls, declared as Apple documents it for macOS 11 to 14, so that the spelling
+// and types of each call are checked against GNUstep's AppKit.
+#pragma once
+#import <Cocoa/Cocoa.h>
+
+#pragma clang assume_nonnull begin
+
+@class WKWebView, WKFrameInfo, WKNavigation, WKWindowFeatures, WKUserContentController;
+
+typedef NS_OPTIONS(NSUInteger, WKAudiovisualMediaTypes) {
+  WKAudiovisualMediaTypeNone = 0,
+  WKAudiovisualMediaTypeAudio = 1 << 0,
+  WKAudiovisualMediaTypeVideo = 1 << 1,
+  WKAudiovisualMediaTypeAll = NSUIntegerMax,
+};
+
+typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+  WKNavigationActionPolicyCancel,
+  WKNavigationActionPolicyAllow,
+  WKNavigationActionPolicyDownload,  // macOS 11.3
+};
+
+typedef NS_ENUM(NSInteger, WKNavigationType) {
+  WKNavigationTypeLinkActivated,
+  WKNavigationTypeFormSubmitted,
+  WKNavigationTypeBackForward,
+  WKNavigationTypeReload,
+  WKNavigationTypeFormResubmitted,
+  WKNavigationTypeOther = -1,
+};
+
+typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
+  WKUserScriptInjectionTimeAtDocumentStart,
+  WKUserScriptInjectionTimeAtDocumentEnd,
+};
+
+@interface WKSecurityOrigin : NSObject
+@property(nonatomic, readonly, copy) NSString* protocol;
+@property(nonatomic, readonly, copy) NSString* host;
+@property(nonatomic, readonly) NSInteger port;
+@end
+
+@interface WKFrameInfo : NSObject <NSCopying>
+@property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+@property(nonatomic, readonly) WKSecurityOrigin* securityOrigin;
+@property(nonatomic, readonly, weak) WKWebView* webView;  // macOS 11
+@end
+
+@interface WKNavigationAction : NSObject
+@property(nonatomic, readonly, copy) WKFrameInfo* sourceFrame;
+@property(nullable, nonatomic, readonly, copy) WKFrameInfo* targetFrame;
+@property(nonatomic, readonly) WKNavigationType navigationType;
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+@property(nonatomic, readonly) BOOL shouldPerformDownload;  // macOS 11.3
+@property(nonatomic, readonly) NSEventModifierFlags modifierFlags;
+@property(nonatomic, readonly) NSInteger buttonNumber;
+@end
+
+@interface WKNavigation : NSObject
+@end
+
+@interface WKWindowFeatures : NSObject
+@end
+
+@interface WKWebsiteDataStore : NSObject
++ (WKWebsiteDataStore*)defaultDataStore;
++ (WKWebsiteDataStore*)nonPersistentDataStore;
+@property(nonatomic, readonly, getter=isPersistent) BOOL persistent;
+@end
+
+@interface WKContentWorld : NSObject  // macOS 11
+@property(class, nonatomic, readonly) WKContentWorld* pageWorld;
+@property(class, nonatomic, readonly) WKContentWorld* defaultClientWorld;
+@end
+
+@interface WKScriptMessage : NSObject
+@property(nonatomic, readonly, copy) id body;
+@property(nullable, nonatomic, readonly, weak) WKWebView* webView;
+@property(nonatomic, readonly, copy) WKFrameInfo* frameInfo;
+@property(nonatomic, readonly, copy) NSString* name;
+@property(nonatomic, readonly) WKContentWorld* world;  // macOS 11
+@end
+
+@protocol WKScriptMessageHandlerWithReply <NSObject>  // macOS 11
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message
+                 replyHandler:(void (^)(id _Nullable reply, NSString* _Nullable errorMessage))replyHandler;
+@end
+
+@interface WKUserScript : NSObject <NSCopying>
+- (instancetype)initWithSource:(NSString*)source
+                 injectionTime:(WKUserScriptInjectionTime)injectionTime
+              forMainFrameOnly:(BOOL)forMainFrameOnly
+                inContentWorld:(WKContentWorld*)contentWorld;  // macOS 11
+@end
+
+@interface WKUserContentController : NSObject
+- (void)addUserScript:(WKUserScript*)userScript;
+- (void)addScriptMessageHandlerWithReply:(id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
+                            contentWorld:(WKContentWorld*)contentWorld
+                                    name:(NSString*)name;  // macOS 11
+- (void)removeAllScriptMessageHandlers;                    // macOS 11
+@end
+
+@protocol WKURLSchemeTask <NSObject>
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+- (void)didReceiveResponse:(NSURLResponse*)response;
+- (void)didReceiveData:(NSData*)data;
+- (void)didFinish;
+- (void)didFailWithError:(NSError*)error;
+@end
+
+@protocol WKURLSchemeHandler <NSObject>
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
+@end
+
+@interface WKWebViewConfiguration : NSObject <NSCopying>
+@property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore;
+@property(nonatomic, strong) WKUserContentController* userContentController;
+@property(nonatomic) WKAudiovisualMediaTypes mediaTypesRequiringUserActionForPlayback;
+- (void)setURLSchemeHandler:(nullable id<WKURLSchemeHandler>)urlSchemeHandler
+               forURLScheme:(NSString*)urlScheme;
+- (nullable id<WKURLSchemeHandler>)urlSchemeHandlerForURLScheme:(NSString*)urlScheme;
+@end
+
+@protocol WKNavigationDelegate <NSObject>
+@optional
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler;
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(null_unspecified WKNavigation*)navigation
+                       withError:(NSError*)error;
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView;
+@end
+
+@protocol WKUIDelegate <NSObject>
+@optional
+- (nullable WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures;
+@end
+
+@interface WKWebView : NSView
+- (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
+@property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration;
+@property(nullable, nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
+@property(nullable, nonatomic, weak) id<WKUIDelegate> UIDelegate;
+@property(nonatomic, getter=isInspectable) BOOL inspectable;  // macOS 13.3
+@property(nullable, nonatomic, readonly, copy) NSURL* URL;
+- (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (void)evaluateJavaScript:(NSString*)javaScriptString
+         completionHandler:
+             (void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler;
+@end
+
+#pragma clang assume_nonnull end

@@ -1,0 +1,144 @@
+// The application menu bar on Cocoa: the shared menu model mapped to standard AppKit actions sent
+// along the responder chain, plus the Services, Windows and Help registrations.
+#include "cocoa_platform.h"
+
+#ifdef WEBSHELL_COCOA_MENU
+
+#include <type_traits>
+#include <variant>
+
+// Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
+// build number) is left to the system and the bundle.
+@interface WSAboutPanel : NSObject
+- (instancetype)initWithName:(NSString*)name version:(NSString*)version;
+- (void)orderFrontAboutPanel:(id)sender;
+@end
+
+@implementation WSAboutPanel {
+  NSString* _name;
+  NSString* _version;
+}
+
+- (instancetype)initWithName:(NSString*)name version:(NSString*)version {
+  if ((self = [super init])) {
+    _name = [name copy];
+    _version = [version copy];
+  }
+  return self;
+}
+
+- (void)orderFrontAboutPanel:(id)sender {
+  [NSApp orderFrontStandardAboutPanelWithOptions:@{
+    NSAboutPanelOptionApplicationName : _name,
+    NSAboutPanelOptionApplicationVersion : _version,
+  }];
+}
+
+@end
+
+namespace webshell::cocoa {
+
+namespace {
+
+// Standard messages with no fixed receiver: AppKit delivers them to the focused web view, the key
+// window or the application, whichever answers first.
+SEL selector_of(StandardAction action) {
+  switch (action) {
+    case StandardAction::kAbout:
+      return @selector(orderFrontAboutPanel:);
+    case StandardAction::kServices:
+      return nullptr;
+    case StandardAction::kHide:
+      return @selector(hide:);
+    case StandardAction::kHideOthers:
+      return @selector(hideOtherApplications:);
+    case StandardAction::kQuit:
+      return @selector(terminate:);
+    case StandardAction::kCloseWindow:
+      return @selector(performClose:);
+    case StandardAction::kUndo:
+      return @selector(undo:);
+    case StandardAction::kRedo:
+      return @selector(redo:);
+    case StandardAction::kCut:
+      return @selector(cut:);
+    case StandardAction::kCopy:
+      return @selector(copy:);
+    case StandardAction::kPaste:
+      return @selector(paste:);
+    case StandardAction::kSelectAll:
+      return @selector(selectAll:);
+    case StandardAction::kToggleFullScreen:
+      return @selector(toggleFullScreen:);
+    case StandardAction::kMinimize:
+      return @selector(performMiniaturize:);
+    case StandardAction::kZoom:
+      return @selector(performZoom:);
+  }
+  return nullptr;
+}
+
+NSEventModifierFlags flags_of(const Modifiers& modifiers) {
+  NSEventModifierFlags flags = 0;
+  if (modifiers.command) flags |= NSEventModifierFlagCommand;
+  if (modifiers.shift) flags |= NSEventModifierFlagShift;
+  if (modifiers.option) flags |= NSEventModifierFlagOption;
+  if (modifiers.control) flags |= NSEventModifierFlagControl;
+  return flags;
+}
+
+NSMenuItem* action_item(const MenuAction& action, WSAboutPanel* about) {
+  NSString* key = action.shortcut ? ns_string(std::string(1, action.shortcut->key)) : @"";
+  NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(action.label)
+                                                action:selector_of(action.action)
+                                         keyEquivalent:key];
+  if (action.shortcut) item.keyEquivalentModifierMask = flags_of(action.shortcut->modifiers);
+  if (action.action == StandardAction::kAbout) item.target = about;
+  if (action.action == StandardAction::kServices) {
+    item.submenu = [[NSMenu alloc] initWithTitle:item.title];
+    NSApp.servicesMenu = item.submenu;  // the system fills it
+  }
+  // Menus validate their own items; an item meant to be off gets no action, which AppKit greys out.
+  if (!action.enabled) item.action = nullptr;
+  return item;
+}
+
+NSMenuItem* item_of(const MenuItem& entry, WSAboutPanel* about) {
+  return std::visit(
+      [about](const auto& item) -> NSMenuItem* {
+        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, MenuSeparator>)
+          return [NSMenuItem separatorItem];
+        else
+          return action_item(item, about);
+      },
+      entry);
+}
+
+}  // namespace
+
+id install_main_menu(const MenuBar& bar, const Identity& identity) {
+  WSAboutPanel* about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
+                                                   version:ns_string(identity.version)];
+  NSMenu* main = [[NSMenu alloc] initWithTitle:@""];
+  NSMenu* windows = nil;
+  NSMenu* help = nil;
+  for (const Menu& menu : bar) {
+    NSMenu* submenu = [[NSMenu alloc] initWithTitle:ns_string(menu.title)];
+    for (const MenuItem& entry : menu.items) [submenu addItem:item_of(entry, about)];
+    NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:submenu.title action:nullptr keyEquivalent:@""];
+    holder.submenu = submenu;
+    holder.enabled = menu.enabled;
+    [main addItem:holder];
+    if (menu.role == MenuRole::kWindows) windows = submenu;
+    if (menu.role == MenuRole::kHelp) help = submenu;
+  }
+  NSApp.mainMenu = main;
+  // The system lists the open windows in one and adds its help search to the other.
+  if (windows) NSApp.windowsMenu = windows;
+  if (help) NSApp.helpMenu = help;
+  return about;
+}
+
+}  // namespace webshell::cocoa
+
+#endif  // WEBSHELL_COCOA_MENU

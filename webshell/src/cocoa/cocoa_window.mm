@@ -1,0 +1,281 @@
+#include <url/url.h>
+
+#include <optional>
+#include <utility>
+
+#include "cocoa_platform.h"
+
+using webshell::cocoa::ns_string;
+using webshell::cocoa::std_string;
+
+namespace {
+
+// Runs the window's policy on a navigation target; targets that do not parse are allowed.
+bool allowed(const webshell::NavigationPolicy& policy, NSURL* target) {
+  NSString* text = target.absoluteString;
+  if (!policy || !text) return true;
+  auto parsed = url::parse(std_string(text));
+  if (!parsed) return true;
+  try {
+    return policy(*parsed);
+  } catch (...) {
+    return true;  // never let an exception cross into WebKit
+  }
+}
+
+// NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
+// ("|", "^", "{" ...); those are escaped rather than the address dropped.
+NSURL* url_from(const std::string& text) {
+  NSString* string = ns_string(text);
+  if (!string) return nil;
+  if (NSURL* address = [NSURL URLWithString:string]) return address;
+  NSMutableCharacterSet* kept = [[NSCharacterSet URLQueryAllowedCharacterSet] mutableCopy];
+  [kept addCharactersInString:@"#%[]"];
+  NSString* escaped = [string stringByAddingPercentEncodingWithAllowedCharacters:kept];
+  return escaped ? [NSURL URLWithString:escaped] : nil;
+}
+
+}  // namespace
+
+@implementation WSWebView
+
+// Every drag is the window's: accepted, and never handed to WebKit, so the page sees no drag or
+// drop events and WebKit never navigates to a dropped file.
+- (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
+  return NSDragOperationCopy;
+}
+
+- (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
+  return NSDragOperationCopy;
+}
+
+- (void)draggingExited:(id<NSDraggingInfo>)sender {
+}
+
+- (BOOL)prepareForDragOperation:(id<NSDraggingInfo>)sender {
+  return YES;
+}
+
+- (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
+  return YES;
+}
+
+- (void)concludeDragOperation:(id<NSDraggingInfo>)sender {
+}
+
+@end
+
+// Serves the built-in pages on the local origin, "app://localhost/<path>"; anything else is a 404.
+// No content-security policy is sent.
+@interface WSLocalScheme : NSObject <WKURLSchemeHandler>
+- (instancetype)initWithAssets:(const webshell::Assets*)assets;
+@end
+
+@implementation WSLocalScheme {
+  const webshell::Assets* _assets;
+}
+
+- (instancetype)initWithAssets:(const webshell::Assets*)assets {
+  if ((self = [super init])) _assets = assets;
+  return self;
+}
+
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
+  NSURL* address = task.request.URL;
+  std::optional<webshell::AssetBody> body;
+  if ([address.host isEqualToString:@"localhost"]) {
+    NSURLComponents* parts = [NSURLComponents componentsWithURL:address resolvingAgainstBaseURL:NO];
+    if (NSString* path = parts.percentEncodedPath) body = _assets->load(std_string(path));
+  }
+  NSInteger status = body ? 200 : 404;
+  if (!body) body = webshell::AssetBody{"text/plain", "Not Found"};
+  NSDictionary<NSString*, NSString*>* headers = @{
+    @"Content-Type" : ns_string(body->mime_type),
+    @"Content-Length" : [NSString stringWithFormat:@"%zu", body->bytes.size()],
+  };
+  NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:address
+                                                            statusCode:status
+                                                           HTTPVersion:@"HTTP/1.1"
+                                                          headerFields:headers];
+  [task didReceiveResponse:response];
+  [task didReceiveData:[NSData dataWithBytes:body->bytes.data() length:body->bytes.size()]];
+  [task didFinish];
+}
+
+// Every task is finished as soon as it starts: nothing to stop.
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)task {
+}
+
+@end
+
+// The window's navigation policy, consulted for every navigation action of its web view.
+@interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy;
+@end
+
+@implementation WSNavigation {
+  webshell::NavigationPolicy _policy;
+}
+
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy {
+  if ((self = [super init])) _policy = std::move(policy);
+  return self;
+}
+
+// Every frame comes here, the main frame and sub-frames alike. A failed provisional load needs no
+// handling: WebKit keeps the page that was shown.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)action
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  if (@available(macOS 11.3, *)) {
+    // Downloads are WebKit's to decide, not the policy's.
+    if (action.shouldPerformDownload) return decisionHandler(WKNavigationActionPolicyDownload);
+  }
+  bool allow = allowed(_policy, action.request.URL);
+  // A request for a new window (no target frame) is judged like any navigation but never opens one.
+  decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
+                                              : WKNavigationActionPolicyCancel);
+}
+
+// window.open() arrives here only; it is judged, and no second window is made.
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)action
+                    windowFeatures:(WKWindowFeatures*)features {
+  (void)allowed(_policy, action.request.URL);
+  return nil;
+}
+
+@end
+
+@interface WSWindowDelegate : NSObject <NSWindowDelegate>
+- (instancetype)initWithClosed:(std::function<void()>)closed;
+@end
+
+@implementation WSWindowDelegate {
+  std::function<void()> _closed;
+}
+
+- (instancetype)initWithClosed:(std::function<void()>)closed {
+  if ((self = [super init])) _closed = std::move(closed);
+  return self;
+}
+
+- (void)windowWillClose:(NSNotification*)notification {
+  if (auto closed = std::exchange(_closed, nullptr)) closed();  // may release this delegate
+}
+
+@end
+
+namespace webshell::cocoa {
+
+namespace {
+
+class CocoaWindow final : public detail::NativeWindow {
+ public:
+  CocoaWindow(NSWindow* window, WSWebView* view, WSNavigation* navigation, std::function<void()> gone)
+      : window_(window), view_(view), navigation_(navigation), gone_(std::move(gone)) {
+    delegate_ = [[WSWindowDelegate alloc] initWithClosed:[this] {
+      closed_ = true;
+      if (auto gone = std::exchange(gone_, nullptr)) gone();  // deletes this
+    }];
+    window_.delegate = delegate_;
+    view_.navigationDelegate = navigation_;
+    view_.UIDelegate = navigation_;
+  }
+
+  ~CocoaWindow() override {
+    NSWindow* window = window_;
+    WSWebView* view = view_;
+    WSNavigation* navigation = navigation_;
+    WSWindowDelegate* delegate = delegate_;
+    window.delegate = nil;
+    view.navigationDelegate = nil;
+    view.UIDelegate = nil;
+    // AppKit may still be inside the close that brought us here: the objects go on a later turn.
+    dispatch_async(dispatch_get_main_queue(), ^{
+      (void)window, (void)view, (void)navigation, (void)delegate;
+    });
+    if (!closed_) [window close];
+  }
+
+  bool visible_and_not_minimised() const override {
+    return window_.visible && !window_.miniaturized && !NSApp.hidden;
+  }
+
+  void present() override {
+    [window_ makeKeyAndOrderFront:nil];
+    [NSApp activateIgnoringOtherApps:YES];
+  }
+
+  void load(const std::string& uri) override {
+    if (NSURL* address = url_from(uri)) [view_ loadRequest:[NSURLRequest requestWithURL:address]];
+  }
+
+ private:
+  NSWindow* window_;
+  WSWebView* view_;
+  WSNavigation* navigation_;
+  WSWindowDelegate* delegate_ = nil;
+  std::function<void()> gone_;
+  bool closed_ = false;
+};
+
+WKWebViewConfiguration* web_configuration(App& app) {
+  WKWebViewConfiguration* setup = [[WKWebViewConfiguration alloc] init];
+  // The system's persistent store: the panel's cookies and storage survive a restart.
+  setup.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
+  // The intro starts its sound on its own.
+  setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
+  [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&app.context().assets]
+                forURLScheme:ns_string(kLocalScheme)];
+#ifdef WEBSHELL_COCOA_BRIDGE
+  attach_bridge(app, setup.userContentController);
+#endif
+  return setup;
+}
+
+WSWebView* make_web_view(App& app, const WindowConfig& config) {
+  WSWebView* view = [[WSWebView alloc] initWithFrame:NSMakeRect(0, 0, config.width, config.height)
+                                       configuration:web_configuration(app)];
+  view.label = ns_string(config.label);
+  if (@available(macOS 13.3, *)) view.inspectable = NO;  // no web inspector, whatever the build
+  return view;
+}
+
+NSWindow* make_ns_window(const WindowConfig& config) {
+  NSWindowStyleMask style = NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
+                            NSWindowStyleMaskMiniaturizable | NSWindowStyleMaskResizable;
+  NSWindow* window = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, config.width, config.height)
+                                                 styleMask:style
+                                                   backing:NSBackingStoreBuffered
+                                                     defer:NO];
+  window.releasedWhenClosed = NO;          // ours to release
+  window.restorable = NO;                  // opens centred each time, not where the last run left it
+  window.title = ns_string(config.title);  // fixed: page titles do not reach it
+  window.contentMinSize = NSMakeSize(config.min_width, config.min_height);
+  return window;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
+                                                          std::function<void()> gone) {
+  NSURL* start = url_from(config.url);
+  if (!start) return fail("the start address is not a URL: " + config.url);
+  NSWindow* window = make_ns_window(config);
+  if (!window) return fail("the system did not create the window");
+  WSWebView* view = make_web_view(app, config);
+  if (!view) return fail("the system did not create the web view");
+  window.contentView = view;  // fills the content area and follows its size
+  [window center];
+
+  auto native = std::make_unique<CocoaWindow>(
+      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy], std::move(gone));
+  [window makeKeyAndOrderFront:nil];
+  [window makeFirstResponder:view];
+  [view loadRequest:[NSURLRequest requestWithURL:start]];
+  return native;
+}
+
+}  // namespace webshell::cocoa
