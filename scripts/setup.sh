@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format clang-19 libclang-rt-19-dev libgnustep-gui-dev
   libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev nlohmann-json3-dev zlib1g-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   xvfb openbox xdotool x11-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
