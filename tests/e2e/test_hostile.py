@@ -1,11 +1,37 @@
-"""Hostile input from outside the process: the hand-over socket under a flood of bad peers."""
+"""Hostile input from outside the process: the hand-over socket under a flood of bad peers, and a
+page that floods the bridge."""
 import os
 import socket
 import threading
 import time
 import unittest
 
-from harness import SOCKET_PATH, TITLE, AppTestCase, wait_for
+from harness import APP, SOCKET_PATH, TITLE, AppTestCase, hand_over, wait_for
+
+# A remote page that throws everything at the bridge in a bounded loop, then reports the outcomes.
+FLOOD = """<script>
+(async () => {
+  const bridge = window.zodozu;
+  const calls = [];
+  const big = "x".repeat(1 << 20);
+  for (let i = 0; i < 3000; i++) {
+    const kind = i % 6;
+    const call =
+      kind === 0 ? () => bridge.invoke("unknown.op" + i, {}) :
+      kind === 1 ? () => bridge.invoke("app.version", "not an object") :
+      kind === 2 ? () => bridge.invoke(12345, [1, 2, 3]) :
+      kind === 3 ? () => bridge.invoke("opener.open_url", {url: {deep: [null]}}) :
+      kind === 4 ? () => bridge.invoke(big.slice(0, 1000 + i), {big}) :
+                   () => bridge.invoke("window.title");
+    calls.push(Promise.resolve().then(call).then(() => "resolved", (e) => typeof e === "string" ? "refused" : "odd"));
+  }
+  const outcomes = await Promise.all(calls);
+  const counts = {};
+  for (const o of outcomes) counts[o] = (counts[o] || 0) + 1;
+  await fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+                          body: JSON.stringify({flood: counts})});
+})();
+</script>"""
 
 
 def rss_kb(pid):
@@ -58,6 +84,28 @@ class HostileHandOvers(AppTestCase):
                         "a normal second launch no longer brings the window forward")
         time.sleep(1)
         self.assertLess(rss_kb(app.process.pid) - before, 64 * 1024, "memory grew with the flood")
+
+
+class HostilePages(AppTestCase):
+    def test_a_page_flooding_the_bridge_gets_refusals_and_the_app_stays_responsive(self):
+        self.service.panel_extra_html = FLOOD
+        app, window = self.launch_and_wait_for_window()
+        flood = wait_for(lambda: [r for r in self.service.wait_report(1, 1) if "flood" in r], 120)
+        self.assertTrue(flood, "the flood never finished")
+        self.assertEqual(flood[0]["flood"], {"refused": 3000})
+        self.assertEqual(self.opened_urls(), [])
+
+        # Still responsive: a sign-in returning through the scheme loads and focuses.
+        self.service.panel_extra_html = ""
+        other = self.display.other_window()
+        self.addCleanup(other.kill)
+        wait_for(lambda: self.display.active_window_name() != TITLE, 5)
+        code = self.service.issue_code()
+        hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?codigo=" + code.encode())
+        signed_in = wait_for(lambda: [r for r in self.service.reports if r.get("signedIn")], 30)
+        self.assertTrue(signed_in, "the exchange did not load after the flood")
+        self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10))
+        self.assertIsNone(app.process.poll())
 
 
 if __name__ == "__main__":
