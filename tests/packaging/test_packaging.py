@@ -45,6 +45,8 @@ def expected_files():
         f"bin/{EXE}",
         f"share/applications/{APP_ID}.desktop",
         f"share/doc/{EXE}/{TERMS.name}",
+        f"lib/{EXE}/libwebshell-page-bridge.so",  # loaded by WebKit's web processes
+        f"lib/{EXE}/backend/libwebshell-gtk.so",  # the window backend, loaded by the executable
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in expected_icons()}
     return files

@@ -181,6 +181,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, c
 
 }  // namespace webshell::gtk
 
-namespace webshell::detail {
-std::unique_ptr<Platform> make_platform() { return std::make_unique<gtk::GtkPlatform>(); }
-}  // namespace webshell::detail
+// The entry point the executable looks up when it loads this backend.
+extern "C" __attribute__((visibility("default"))) webshell::detail::Platform* webshell_gtk_make_platform() {
+  return new webshell::gtk::GtkPlatform();
+}

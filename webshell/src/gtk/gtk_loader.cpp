@@ -1,0 +1,80 @@
+// The GTK + WebKit backend is a module, loaded only once this process knows it is the first
+// instance: linking WebKit into the executable would cost every second launch about 100 ms of
+// library start-up before main() even runs. This file has no GTK in it.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "../platform.h"
+
+namespace webshell::detail {
+
+namespace {
+
+using Factory = Platform* (*)();
+
+// Installed: <prefix>/lib/<executable name>/backend/ beside <prefix>/bin/; otherwise the build tree.
+std::vector<std::string> module_candidates() {
+  std::vector<std::string> candidates;
+  char executable[PATH_MAX];
+  ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
+  if (length > 0) {
+    std::string path(executable, static_cast<std::size_t>(length));
+    auto slash = path.rfind('/');
+    std::string bin = path.substr(0, slash), name = path.substr(slash + 1);
+    candidates.push_back(bin + "/../lib/" + name + "/backend/" WEBSHELL_BACKEND_MODULE_FILE);
+  }
+  candidates.push_back(WEBSHELL_BACKEND_MODULE_BUILD_DIR "/" WEBSHELL_BACKEND_MODULE_FILE);
+  return candidates;
+}
+
+class ModulePlatform final : public Platform {
+ public:
+  Result<> init(App& app) override {
+    std::string tried;
+    for (const auto& candidate : module_candidates()) {
+      if (::access(candidate.c_str(), R_OK) != 0) {
+        tried += (tried.empty() ? "" : ", ") + candidate;
+        continue;
+      }
+      // Never closed: GTK and WebKit cannot be unloaded.
+      void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!module) return fail(std::string("cannot load the window backend: ") + ::dlerror());
+      auto factory = reinterpret_cast<Factory>(::dlsym(module, "webshell_gtk_make_platform"));
+      if (!factory) return fail("the window backend " + candidate + " has no entry point");
+      owned_.reset(factory());
+      real_.store(owned_.get());
+      return owned_->init(app);
+    }
+    return fail("the window backend (" WEBSHELL_BACKEND_MODULE_FILE ") is in none of: " + tried);
+  }
+
+  int run(std::function<void()> launched) override { return owned_->run(std::move(launched)); }
+  void install_menu_bar(App& app, MenuBar bar) override { owned_->install_menu_bar(app, std::move(bar)); }
+  Result<std::unique_ptr<NativeWindow>> create_window(App& app, const WindowConfig& config,
+                                                      std::function<void()> gone) override {
+    return owned_->create_window(app, config, std::move(gone));
+  }
+
+  // Any thread. Before the backend exists there is no window to act on, so such tasks are dropped.
+  void post(std::function<void()> task) override {
+    if (auto* platform = real_.load()) platform->post(std::move(task));
+  }
+  void quit(int status) override {
+    if (auto* platform = real_.load()) platform->quit(status);
+  }
+
+ private:
+  std::unique_ptr<Platform> owned_;
+  std::atomic<Platform*> real_{nullptr};
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_platform() { return std::make_unique<ModulePlatform>(); }
+
+}  // namespace webshell::detail
