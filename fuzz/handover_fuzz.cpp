@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!launch) return 0;
   if (!webshell::handover::is_utf8(launch->working_directory)) std::abort();
   auto again = webshell::handover::decode(webshell::handover::encode(*launch));
-  if (!again || again->working_directory != launch->working_directory || again->arguments != launch->arguments)
+  if (!again || again->working_directory != launch->working_directory ||
+      again->arguments != launch->arguments)
     std::abort();
   return 0;
 }

@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv, argv + argc);
-  std::vector<std::string> opener(zodozu::config::kOpenerCommand.begin(), zodozu::config::kOpenerCommand.end());
+  std::vector<std::string> opener(zodozu::config::kOpenerCommand.begin(),
+                                  zodozu::config::kOpenerCommand.end());
 
   webshell::AppBuilder builder;
   builder.add(std::make_unique<webshell::SingleInstance>(zodozu::on_activation, arguments))

@@ -23,11 +23,13 @@ std::string with_return_marker(const url::Url& sign_in_start) {
 
 NavigationDecision decide_navigation(const url::Url& target, std::string_view google_accounts_origin) {
   std::string_view text = target.href();
-  if (text.find(kSignInPathMarker) != std::string_view::npos && text.find(kReturnPathMarker) == std::string_view::npos) {
+  if (text.find(kSignInPathMarker) != std::string_view::npos &&
+      text.find(kReturnPathMarker) == std::string_view::npos) {
     if (!is_web(target)) return {false, std::nullopt};
     return {false, with_return_marker(target)};
   }
-  if (!google_accounts_origin.empty() && text.starts_with(google_accounts_origin)) return {false, std::string(text)};
+  if (!google_accounts_origin.empty() && text.starts_with(google_accounts_origin))
+    return {false, std::string(text)};
   return {true, std::nullopt};
 }
 

@@ -9,7 +9,8 @@ TEST(Assets, DecompressesByExactPath) {
   const std::string page = "<!doctype html><p>olá</p>";
   std::vector<unsigned char> packed(compressBound(page.size()));
   uLongf size = packed.size();
-  ASSERT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(page.data()), page.size(), 9), Z_OK);
+  ASSERT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(page.data()), page.size(), 9),
+            Z_OK);
   packed.resize(size);
   const webshell::Asset table[] = {{"/index.html", "text/html", packed, page.size()},
                                    {"/broken", "text/html", std::span(packed).first(4), page.size()}};

@@ -34,10 +34,12 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://api.zunivela.com.br/v1/acesso/google/volta?x=1", true, nullptr},
       {"https://api.zunivela.com.br/v1/acesso/google?next=/volta", true, nullptr},
       // The marker counts anywhere and on any host.
-      {"https://other.example/x?next=/v1/acesso/google", false, "https://other.example/x?volta=zodozu-desktop"},
+      {"https://other.example/x?next=/v1/acesso/google", false,
+       "https://other.example/x?volta=zodozu-desktop"},
       {"https://other.example/x#/v1/acesso/google", false,
        "https://other.example/x?volta=zodozu-desktop#/v1/acesso/google"},
-      {"http://127.0.0.1:8080/v1/acesso/google?x", false, "http://127.0.0.1:8080/v1/acesso/google?volta=zodozu-desktop"},
+      {"http://127.0.0.1:8080/v1/acesso/google?x", false,
+       "http://127.0.0.1:8080/v1/acesso/google?volta=zodozu-desktop"},
       // Case counts in the path.
       {"https://api.zunivela.com.br/V1/ACESSO/GOOGLE", true, nullptr},
       // Google's account origin: cancelled and handed over unchanged; host case is normalised.

@@ -20,7 +20,8 @@ std::string read_file(const std::filesystem::path& path) {
 TEST(Opener, PassesTheUrlAsOneArgumentAndWaits) {
   auto out = std::filesystem::temp_directory_path() / ("opener-" + std::to_string(::getpid()));
   // The child sleeps before writing: the file exists on return only if the opener waited.
-  webshell::Opener opener({"/bin/sh", "-c", "sleep 0.2; printf '%s|%s' \"$#\" \"$1\" > " + out.string(), "sh"});
+  webshell::Opener opener(
+      {"/bin/sh", "-c", "sleep 0.2; printf '%s|%s' \"$#\" \"$1\" > " + out.string(), "sh"});
   const std::string url = "https://x.test/a b?q=1&r=$(id)#f;rm -rf";
   ASSERT_TRUE(opener.open(url));
   EXPECT_EQ(read_file(out), "1|" + url);

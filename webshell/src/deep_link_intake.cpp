@@ -14,13 +14,15 @@ std::optional<std::string> deep_link_delivery(const std::vector<std::string>& ar
   auto urls = nlohmann::json::array();
   for (const auto& argument : arguments) {
     auto parsed = url::parse(argument);
-    if (parsed && std::ranges::find(schemes, parsed->scheme()) != schemes.end()) urls.push_back(parsed->href());
+    if (parsed && std::ranges::find(schemes, parsed->scheme()) != schemes.end())
+      urls.push_back(parsed->href());
   }
   if (urls.empty()) return std::nullopt;
   return urls.dump();
 }
 
-DeepLinkIntake::DeepLinkIntake(std::vector<std::string> own_arguments) : own_arguments_(std::move(own_arguments)) {}
+DeepLinkIntake::DeepLinkIntake(std::vector<std::string> own_arguments)
+    : own_arguments_(std::move(own_arguments)) {}
 
 Result<> DeepLinkIntake::init(App& app) {
   schemes_ = app.context().deep_link_schemes;

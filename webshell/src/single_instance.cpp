@@ -92,7 +92,7 @@ bool peer_is_same_user(int connection) {
 
 // A rendezvous owned by someone else is never handed our launch.
 bool owned_by_someone_else(const std::string& path) {
-  struct stat info{};
+  struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
 }
 

@@ -14,7 +14,7 @@ namespace webshell::gtk {
 struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
-  GdkTexture* icon = nullptr;  // default window icon, if the application gave one
+  GdkTexture* icon = nullptr;    // default window icon, if the application gave one
   BridgeHost* bridge = nullptr;  // null: pages get no bridge
 };
 

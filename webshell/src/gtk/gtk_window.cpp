@@ -106,10 +106,9 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   // Keep the last frame on a failed load instead of WebKit's own error page.
-  g_signal_connect(view_, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) {
-                     return TRUE;
-                   }),
-                   nullptr);
+  g_signal_connect(
+      view_, "load-failed",
+      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
   if (web.icon) g_signal_connect_after(window_, "map", G_CALLBACK(set_x11_icon), web.icon);
@@ -135,10 +134,11 @@ WebKitWebView* WebWindow::make_web_view(const WebState& web) {
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   // Without this policy an AudioContext stays suspended until the user acts.
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context, "network-session",
-                                            web.session, "settings", settings, "website-policies", policies,
-                                            nullptr));
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context, "network-session",
+                                   web.session, "settings", settings, "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   return view;
@@ -200,9 +200,8 @@ void WebWindow::take_drops() {
   g_object_unref(controllers);
 
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
-  g_signal_connect(target, "drop", G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) {
-                     return TRUE;
-                   }),
+  g_signal_connect(target, "drop",
+                   G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) { return TRUE; }),
                    nullptr);
   gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
 }
@@ -221,7 +220,8 @@ void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
   width = std::max(width, gdk_surface_get_width(surface));
   height = std::max(height, gdk_surface_get_height(surface));
   XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
-              area.x + std::max(0, (area.width - width) / 2), area.y + std::max(0, (area.height - height) / 2));
+              area.x + std::max(0, (area.width - width) / 2),
+              area.y + std::max(0, (area.height - height) / 2));
 }
 
 // GTK 4 takes window icons only from an icon theme; on X11 we hand the built-in pixels to the
@@ -242,11 +242,12 @@ void WebWindow::set_x11_icon(GtkWidget* widget, gpointer data) {
                   static_cast<int>(property.size()));
 }
 
-gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer data) {
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // responses, downloads: WebKit's call
   auto* self = static_cast<WebWindow*>(data);
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   bool allow = allowed(self->policy_, uri);
   // A new-window request is judged like any navigation, but never opens a second window.
