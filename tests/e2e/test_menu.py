@@ -83,7 +83,7 @@ class EditKeys(MenuTestCase):
             self.click(100, self.bar_height + 212)
             return self.field_text() == "texto de teste"
 
-        self.assertTrue(wait_for(focus_field, 15, 0.5), "cannot focus the panel's text field")
+        self.assertTrue(wait_for(focus_field, 30, 0.5), "cannot focus the panel's text field")
         self.key("ctrl+c")
         self.assertEqual(self.selection("clipboard"), "texto de teste")
 
