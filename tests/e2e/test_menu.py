@@ -23,11 +23,12 @@ class MenuTestCase(AppTestCase):
     def start(self):
         app, window = self.launch_and_wait_for_window()
         x, y, _, height = self.display.geometry(window)
-        self.origin, self.bar_height = (x, y), height - CONTENT_HEIGHT
+        self.window, self.origin, self.bar_height = window, (x, y), height - CONTENT_HEIGHT
         self.assertGreater(self.bar_height, 0, "no menu bar above the page")
         return app, window
 
     def click(self, x, y):
+        self.origin = self.display.geometry(self.window)[:2]  # the window may have moved since it showed
         self.display.run("xdotool", "mousemove", str(self.origin[0] + x), str(self.origin[1] + y), "click", "1")
 
     def key(self, *keys):
