@@ -539,6 +539,7 @@ struct InputScan {
 
 // Every parse pays for this, so it leans on memchr and word-wide checks.
 InputScan scan_input(std::string_view s) {
+  if (s.empty()) return {};  // an empty view may carry a null pointer, which memchr must not get
   const auto has = [s](char c) { return std::memchr(s.data(), c, s.size()) != nullptr; };
   return {has('\t') || has('\n') || has('\r'), !is_ascii(s)};
 }

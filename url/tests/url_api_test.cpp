@@ -78,3 +78,15 @@ TEST(UrlApi, SearchAndHashSettersDropLeadingMarkAndClearOnEmpty) {
 }
 
 }  // namespace
+
+// A default string_view has a null pointer; the parser must treat it as any empty input (the
+// sanitizer build caught memchr being handed that pointer).
+TEST(UrlApi, EmptyViewWithNullPointer) {
+  EXPECT_FALSE(url::parse(std::string_view{}));
+  auto base = url::parse("https://api.test/a/b?q#f");
+  ASSERT_TRUE(base);
+  auto same = url::parse(std::string_view{}, &*base);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->href(), "https://api.test/a/b?q");
+  EXPECT_TRUE(url::parse_form_urlencoded(std::string_view{}).empty());
+}
