@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../link_listener_script.h"
 #include "webshell/deep_link_intake.h"
 #include "webshell/opener.h"
 
@@ -42,21 +43,7 @@ constexpr std::string_view kInstaller = R"js(
   };
   Object.defineProperty(window, name, {value: Object.freeze({invoke}), enumerable: false});
   if (!linksToOpener) return;
-  window.addEventListener("click", (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const link = event.composedPath().find((node) => String(node.nodeName).toUpperCase() === "A");
-    if (!link || !link.href) return;
-    if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
-    let address;
-    try {
-      address = new Address(link.href);
-    } catch {
-      return;
-    }
-    if (!["http:", "https:", "mailto:", "tel:"].includes(address.protocol)) return;
-    event.preventDefault();
-    invoke("opener.open_url", {url: address.href}).catch(() => {});
-  }, false);
+  /* link listener */
 })
 )js";
 
@@ -191,9 +178,9 @@ void attach_bridge(App& app, WKUserContentController* content) {
   if (config.global_name.empty()) return;
   WKContentWorld* world = [WKContentWorld pageWorld];
   // Every frame gets the bridge; which calls go through is decided per call.
-  std::string source = std::string(kInstaller) + "(" + Json(std::string(kChannel)).dump() + ", " +
-                       Json(config.global_name).dump() + ", " + (config.links_to_opener ? "true" : "false") +
-                       ");";
+  std::string source = webshell::with_link_listener(kInstaller) + "(" + Json(std::string(kChannel)).dump() +
+                       ", " + Json(config.global_name).dump() + ", " +
+                       (config.links_to_opener ? "true" : "false") + ");";
   [content addUserScript:[[WKUserScript alloc] initWithSource:ns_string(source)
                                                 injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                              forMainFrameOnly:NO

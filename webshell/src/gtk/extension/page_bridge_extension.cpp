@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../../link_listener_script.h"
 #include "../bridge_protocol.h"
 
 namespace {
@@ -31,21 +32,7 @@ constexpr char kInstaller[] = R"js(
   });
   Object.defineProperty(window, name, {value: Object.freeze({invoke}), enumerable: false});
   if (!linksToOpener) return;
-  window.addEventListener("click", (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const link = event.composedPath().find((node) => String(node.nodeName).toUpperCase() === "A");
-    if (!link || !link.href) return;
-    if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
-    let address;
-    try {
-      address = new Address(link.href);
-    } catch {
-      return;
-    }
-    if (!["http:", "https:", "mailto:", "tel:"].includes(address.protocol)) return;
-    event.preventDefault();
-    invoke("opener.open_url", {url: address.href}).catch(() => {});
-  }, false);
+  /* link listener */
 })
 )js";
 
@@ -119,7 +106,8 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
   g_autoptr(JSCValue) send =
       jsc_value_new_function(context, nullptr, G_CALLBACK(on_invoke), link, forget_link, G_TYPE_NONE, 4,
                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  g_autoptr(JSCValue) installer = jsc_context_evaluate(context, kInstaller, -1);
+  static const std::string source = webshell::with_link_listener(kInstaller);
+  g_autoptr(JSCValue) installer = jsc_context_evaluate(context, source.c_str(), -1);
   g_autoptr(JSCValue) done =
       jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING, settings->global_name.c_str(),
                               G_TYPE_BOOLEAN, settings->links_to_opener, G_TYPE_NONE);
