@@ -47,6 +47,9 @@ const AppContext& App::context() const { return impl_->context; }
 
 const std::vector<std::unique_ptr<Facility>>& App::facilities() const { return impl_->facilities; }
 
+AppBuilder::AppBuilder() = default;
+AppBuilder::~AppBuilder() = default;
+
 AppBuilder& AppBuilder::add(std::unique_ptr<Facility> facility) {
   facilities_.push_back(std::move(facility));
   return *this;
@@ -57,12 +60,17 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
   return *this;
 }
 
+AppBuilder& AppBuilder::platform(std::unique_ptr<detail::Platform> platform) {
+  platform_ = std::move(platform);
+  return *this;
+}
+
 Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
   impl->facilities = std::move(facilities_);
   impl->setup = std::move(setup_);
-  impl->platform = detail::make_platform();
+  impl->platform = platform_ ? std::move(platform_) : detail::make_platform();
   std::unique_ptr<App> app(new App(std::move(impl)));
   auto& state = app->impl();
 

@@ -22,9 +22,11 @@ struct MenuNode {
   std::string text;
   bool enabled = true;
   bool checked = false;
-  std::string accelerator;            // GTK accelerator syntax, e.g. "<Control>q"
+  std::string accelerator;            // e.g. "<Primary>q": Control on Linux, Command on macOS
   std::optional<std::uint32_t> icon;  // an image handle
   std::vector<std::uint32_t> items;   // children of menus and submenus
+
+  bool holds_items() const { return kind == "menu" || kind == "submenu"; }
 };
 
 using PageResource = std::variant<Image, MenuNode>;

@@ -15,6 +15,9 @@ namespace webshell {
 
 class App;
 class Window;
+namespace detail {
+class Platform;
+}
 
 struct Identity {
   std::string name;        // product name, shown in menus and the About panel
@@ -86,14 +89,19 @@ class App {
 
 class AppBuilder {
  public:
+  AppBuilder();
+  ~AppBuilder();
   AppBuilder& add(std::unique_ptr<Facility> facility);
   AppBuilder& setup(SetupStep step);
+  // The platform backend; without one, the system's. Tests give a stand-in.
+  AppBuilder& platform(std::unique_ptr<detail::Platform> platform);
   // Creates the application, initialises every facility in order, then the platform.
   Result<std::unique_ptr<App>> build(AppContext context);
 
  private:
   std::vector<std::unique_ptr<Facility>> facilities_;
   SetupStep setup_;
+  std::unique_ptr<detail::Platform> platform_;
 };
 
 }  // namespace webshell

@@ -1,5 +1,5 @@
-// Bridge operations that need no window: application information, deep links, events, the opener,
-// paths, resource handles, and the tray, which GTK 4 does not have.
+// Bridge operations of the application group that need the platform: how it was packaged, the
+// file manager, the standard folders, and the tray, which GTK 4 does not have.
 #include <unistd.h>
 
 #include <climits>
@@ -8,65 +8,14 @@
 
 #include "../path_text.h"
 #include "gtk_bridge.h"
-#include "webshell/deep_link_intake.h"
 #include "webshell/opener.h"
 
 namespace webshell::gtk {
 
 namespace {
 
-// The version of this window-shell layer, as pages see it.
-constexpr std::string_view kShellVersion = "0.1.0";
-
-Result<std::vector<std::string>> texts_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_array())
-    return fail(std::string("needs a \"") + key + "\" list of texts");
-  std::vector<std::string> texts;
-  for (const auto& item : args[key]) {
-    if (!item.is_string()) return fail(std::string("needs a \"") + key + "\" list of texts");
-    texts.push_back(item.get<std::string>());
-  }
-  return texts;
-}
-
-Result<Json> listen(Call& call, const std::string& prefix) {
-  auto event = text_arg(call.args, "event");
-  if (!event) return std::unexpected(event.error());
-  if (event->empty()) return fail("an event needs a name");
-  return call.host.listen(call.label, prefix + *event);
-}
-
-Result<Json> unlisten(Call& call) {
-  auto id = number_arg(call.args, "id");
-  if (!id) return std::unexpected(id.error());
-  return call.host.unlisten(static_cast<std::uint64_t>(*id));
-}
-
-Result<Json> emit(Call& call, bool to_one_window) {
-  auto event = text_arg(call.args, "event");
-  if (!event) return std::unexpected(event.error());
-  Json payload = call.args.value("payload", Json());
-  if (!to_one_window) {
-    call.host.emit(*event, payload);
-    return Json();
-  }
-  auto target = text_arg(call.args, "target");
-  if (!target) return std::unexpected(target.error());
-  call.host.emit(*event, payload, &*target);
-  return Json();
-}
-
-Result<Json> open_url(Call& call) {
-  auto url = text_arg(call.args, "url");
-  if (!url) return std::unexpected(url.error());
-  auto* opener = call.app.facility<Opener>();
-  if (!opener) return fail("this application has no opener");
-  if (auto opened = opener->open(*url); !opened) return std::unexpected(opened.error());
-  return Json();
-}
-
 // The file manager has no "select this file" call we can rely on: open the folder that holds it.
-Result<Json> reveal_item_in_dir(Call& call) {
+Result<Json> reveal_item_in_dir(BridgeCall& call) {
   auto path = text_arg(call.args, "path");
   if (!path) return std::unexpected(path.error());
   if (!path_text::is_absolute(*path)) return fail("the path must be absolute");
@@ -86,7 +35,7 @@ std::string executable_folder() {
 }
 
 // Standard base folders: the XDG ones, and the application's own inside them.
-Result<Json> resolve_directory(Call& call) {
+Result<Json> resolve_directory(BridgeCall& call) {
   auto name = text_arg(call.args, "directory");
   if (!name) return std::unexpected(name.error());
   const std::string& id = call.app.context().identity.identifier;
@@ -125,44 +74,6 @@ Result<Json> resolve_directory(Call& call) {
   return fail("unknown directory \"" + *name + "\"");
 }
 
-std::string current_folder() {
-  g_autofree char* folder = g_get_current_dir();
-  return folder;
-}
-
-// path.* operations taking one "path", or a "paths" list.
-template <auto Apply>
-Result<Json> on_path(Call& call) {
-  auto path = text_arg(call.args, "path");
-  if (!path) return std::unexpected(path.error());
-  return Apply(*path);
-}
-
-template <auto Apply>
-Result<Json> on_paths(Call& call) {
-  auto paths = texts_arg(call.args, "paths");
-  if (!paths) return std::unexpected(paths.error());
-  return Apply(*paths);
-}
-
-Result<Json> basename(Call& call) {
-  auto path = text_arg(call.args, "path");
-  if (!path) return std::unexpected(path.error());
-  if (!call.args.contains("ext")) return path_text::basename(*path);
-  auto suffix = text_arg(call.args, "ext");
-  if (!suffix) return std::unexpected(suffix.error());
-  return path_text::basename(*path, *suffix);
-}
-
-Result<Json> close_resource(Call& call) {
-  auto rid = rid_arg(call.args);
-  if (!rid) return std::unexpected(rid.error());
-  if (!call.host.resources().close(*rid)) return fail("no resource " + std::to_string(*rid));
-  return Json();
-}
-
-Json identity_field(Call& call, std::string Identity::*field) { return call.app.context().identity.*field; }
-
 constexpr const char* kTrayOperations[] = {
     "tray.new",
     "tray.get_by_id",
@@ -180,47 +91,15 @@ constexpr const char* kTrayOperations[] = {
 
 }  // namespace
 
-void add_general_operations(OperationTable& table) {
-  table["app.name"] = [](Call& c) -> Result<Json> { return identity_field(c, &Identity::name); };
-  table["app.version"] = [](Call& c) -> Result<Json> { return identity_field(c, &Identity::version); };
-  table["app.identifier"] = [](Call& c) -> Result<Json> { return identity_field(c, &Identity::identifier); };
+void add_general_operations(detail::BridgeHost& host) {
   // Nothing tells a Linux build how it was packaged.
-  table["app.bundle_type"] = [](Call&) -> Result<Json> { return Json(); };
-  table["app.shell_version"] = [](Call&) -> Result<Json> { return std::string(kShellVersion); };
-  table["app.supports_multiple_windows"] = [](Call&) -> Result<Json> { return true; };
-  table["app.listen"] = [](Call& c) { return listen(c, "app:"); };
-  table["app.unlisten"] = unlisten;
-
-  table["deeplink.get_current"] = [](Call& c) -> Result<Json> {
-    auto* intake = c.app.facility<DeepLinkIntake>();
-    auto urls = intake ? Json::parse(intake->latest(), nullptr, false) : Json::array();
-    return urls.is_array() && !urls.empty() ? urls : Json();
-  };
-
-  table["event.emit"] = [](Call& c) { return emit(c, false); };
-  table["event.emit_to"] = [](Call& c) { return emit(c, true); };
-  table["event.listen"] = [](Call& c) { return listen(c, ""); };
-  table["event.unlisten"] = unlisten;
-
-  table["opener.open_url"] = open_url;
-  table["opener.reveal_item_in_dir"] = reveal_item_in_dir;
-
-  table["path.resolve_directory"] = resolve_directory;
-  table["path.resolve"] = on_paths<[](const std::vector<std::string>& p) -> Json {
-    return path_text::resolve(current_folder(), p);
-  }>;
-  table["path.normalize"] = on_path<[](const std::string& p) -> Json { return path_text::normalize(p); }>;
-  table["path.join"] = on_paths<[](const std::vector<std::string>& p) -> Json { return path_text::join(p); }>;
-  table["path.dirname"] = on_path<[](const std::string& p) -> Json { return path_text::dirname(p); }>;
-  table["path.extname"] = on_path<[](const std::string& p) -> Json { return path_text::extname(p); }>;
-  table["path.basename"] = basename;
-  table["path.is_absolute"] = on_path<[](const std::string& p) -> Json { return path_text::is_absolute(p); }>;
-
-  table["resources.close"] = close_resource;
-
+  host.add("app.bundle_type", [](BridgeCall&) -> Result<Json> { return Json(); });
+  host.add("opener.reveal_item_in_dir", reveal_item_in_dir);
+  host.add("path.resolve_directory", resolve_directory);
   // GTK 4 has no status-icon facility.
   for (const char* name : kTrayOperations)
-    table[name] = [](Call&) -> Result<Json> { return fail("the tray is unsupported on this platform"); };
+    host.add(name,
+             [](BridgeCall&) -> Result<Json> { return fail("the tray is unsupported on this platform"); });
 }
 
 }  // namespace webshell::gtk

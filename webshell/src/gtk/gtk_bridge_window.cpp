@@ -3,30 +3,23 @@
 #include <X11/Xatom.h>
 #include <gdk/x11/gdkx.h>
 
-#include <mutex>
-
-#include "../app_impl.h"
 #include "gtk_bridge.h"
 
 namespace webshell::gtk {
 
 namespace {
 
-Result<GtkWindow*> target_window(Call& call) {
-  std::string label = call.label;
-  if (call.args.is_object() && call.args.contains("label")) {
-    auto given = text_arg(call.args, "label");
-    if (!given) return std::unexpected(given.error());
-    label = *given;
-  }
-  GtkWindow* window = gtk_window_of(call.app, label);
-  if (!window) return fail("no window labelled \"" + label + "\"");
+Result<GtkWindow*> target_window(BridgeCall& call) {
+  auto label = detail::target_label(call);
+  if (!label) return std::unexpected(label.error());
+  GtkWindow* window = gtk_window_of(call.app, *label);
+  if (!window) return fail("no window labelled \"" + *label + "\"");
   return window;
 }
 
 // Runs `read` on the target window and returns its answer.
 template <class Read>
-Result<Json> with_window(Call& call, Read read) {
+Result<Json> with_window(BridgeCall& call, Read read) {
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());
   return Json(read(*window));
@@ -34,7 +27,7 @@ Result<Json> with_window(Call& call, Read read) {
 
 // Runs a yes-or-no reading on the target window.
 template <class Read>
-Result<Json> window_flag(Call& call, Read read) {
+Result<Json> window_flag(BridgeCall& call, Read read) {
   return with_window(call, [&](GtkWindow* window) { return static_cast<bool>(read(window)); });
 }
 
@@ -149,7 +142,7 @@ std::vector<GdkMonitor*> monitors_of(GdkDisplay* display) {
   return monitors;
 }
 
-Result<Json> current_monitor(Call& call) {
+Result<Json> current_monitor(BridgeCall& call) {
   auto window = target_window(call);
   if (!window) return std::unexpected(window.error());
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(*window));
@@ -158,20 +151,20 @@ Result<Json> current_monitor(Call& call) {
       gdk_display_get_monitor_at_surface(gtk_widget_get_display(GTK_WIDGET(*window)), surface));
 }
 
-Result<Json> primary_monitor(Call&) {
+Result<Json> primary_monitor(BridgeCall&) {
   GdkDisplay* display = gdk_display_get_default();
   if (GDK_IS_X11_DISPLAY(display)) return monitor_json(gdk_x11_display_get_primary_monitor(display));
   auto monitors = monitors_of(display);
   return monitors.empty() ? Json() : monitor_json(monitors.front());
 }
 
-Result<Json> available_monitors(Call&) {
+Result<Json> available_monitors(BridgeCall&) {
   Json list = Json::array();
   for (auto* monitor : monitors_of(gdk_display_get_default())) list.push_back(monitor_json(monitor));
   return list;
 }
 
-Result<Json> monitor_from_point(Call& call) {
+Result<Json> monitor_from_point(BridgeCall& call) {
   auto x = number_arg(call.args, "x");
   auto y = number_arg(call.args, "y");
   if (!x || !y) return fail("needs \"x\" and \"y\"");
@@ -186,7 +179,7 @@ Result<Json> monitor_from_point(Call& call) {
   return Json();
 }
 
-Result<Json> cursor_position(Call&) {
+Result<Json> cursor_position(BridgeCall&) {
   GdkDisplay* display = gdk_display_get_default();
   if (!GDK_IS_X11_DISPLAY(display)) return fail("the cursor position is only known on X11");
   Display* x = gdk_x11_display_get_xdisplay(display);
@@ -197,31 +190,15 @@ Result<Json> cursor_position(Call&) {
   return point(root_x, root_y);
 }
 
-Result<Json> list_windows(Call& call) {
-  Json labels = Json::array();
-  auto& state = call.app.impl();
-  std::lock_guard lock(state.windows_mutex);
-  for (const auto& [label, window] : state.windows) labels.push_back(label);
-  return labels;
-}
-
-Result<Json> list_web_views(Call& call) {
-  auto labels = list_windows(call);
-  Json views = Json::array();
-  for (const auto& label : *labels) views.push_back({{"label", label}, {"window_label", label}});
-  return views;
-}
-
-Result<WebKitWebView*> target_view(Call& call) {
-  if (!call.args.is_object() || !call.args.contains("label")) return call.view;
-  auto label = text_arg(call.args, "label");
+Result<WebKitWebView*> target_view(BridgeCall& call) {
+  auto label = detail::target_label(call);
   if (!label) return std::unexpected(label.error());
   WebKitWebView* view = web_view_of(call.app, *label);
   if (!view) return fail("no web view labelled \"" + *label + "\"");
   return view;
 }
 
-Result<Json> web_view_position(Call& call) {
+Result<Json> web_view_position(BridgeCall& call) {
   auto view = target_view(call);
   if (!view) return std::unexpected(view.error());
   auto* root = GTK_WIDGET(gtk_widget_get_root(GTK_WIDGET(*view)));
@@ -231,7 +208,7 @@ Result<Json> web_view_position(Call& call) {
   return point(in_window.x * scale, in_window.y * scale);
 }
 
-Result<Json> web_view_size(Call& call) {
+Result<Json> web_view_size(BridgeCall& call) {
   auto view = target_view(call);
   if (!view) return std::unexpected(view.error());
   int scale = gtk_widget_get_scale_factor(GTK_WIDGET(*view));
@@ -250,62 +227,59 @@ std::string theme_of(GtkWindow* window) {
 
 }  // namespace
 
-void add_window_operations(OperationTable& table) {
-  table["window.list"] = list_windows;
-  table["window.title"] = [](Call& c) {
+void add_window_operations(detail::BridgeHost& host) {
+  host.add("window.title", [](BridgeCall& c) {
     return with_window(c, [](GtkWindow* w) {
       const char* title = gtk_window_get_title(w);
       return std::string(title ? title : "");
     });
-  };
-  table["window.theme"] = [](Call& c) { return with_window(c, theme_of); };
-  table["window.scale_factor"] = [](Call& c) { return with_window(c, scale_of); };
-  table["window.inner_position"] = [](Call& c) -> Result<Json> {
+  });
+  host.add("window.theme", [](BridgeCall& c) { return with_window(c, theme_of); });
+  host.add("window.scale_factor", [](BridgeCall& c) { return with_window(c, scale_of); });
+  host.add("window.inner_position", [](BridgeCall& c) -> Result<Json> {
     auto window = target_window(c);
     return window ? inner_position(*window) : std::unexpected(window.error());
-  };
-  table["window.outer_position"] = [](Call& c) -> Result<Json> {
+  });
+  host.add("window.outer_position", [](BridgeCall& c) -> Result<Json> {
     auto window = target_window(c);
     return window ? outer_position(*window) : std::unexpected(window.error());
-  };
-  table["window.inner_size"] = [](Call& c) { return with_window(c, inner_size); };
-  table["window.outer_size"] = [](Call& c) { return with_window(c, outer_size); };
-  // Android activities and iOS scenes have no counterpart here.
-  table["window.activity_name"] = [](Call&) { return unsupported("window.activity_name"); };
-  table["window.scene_identifier"] = [](Call&) { return unsupported("window.scene_identifier"); };
-  table["window.current_monitor"] = current_monitor;
-  table["window.primary_monitor"] = primary_monitor;
-  table["window.available_monitors"] = available_monitors;
-  table["window.monitor_from_point"] = monitor_from_point;
-  table["window.cursor_position"] = cursor_position;
+  });
+  host.add("window.inner_size", [](BridgeCall& c) { return with_window(c, inner_size); });
+  host.add("window.outer_size", [](BridgeCall& c) { return with_window(c, outer_size); });
+  host.add("window.current_monitor", current_monitor);
+  host.add("window.primary_monitor", primary_monitor);
+  host.add("window.available_monitors", available_monitors);
+  host.add("window.monitor_from_point", monitor_from_point);
+  host.add("window.cursor_position", cursor_position);
 
-  table["window.is_always_on_top"] = [](Call& c) {
+  host.add("window.is_always_on_top", [](BridgeCall& c) {
     return with_window(c, [](GtkWindow* w) {
       auto x = x11_of(w);
       return x && has_wm_state(*x, "_NET_WM_STATE_ABOVE");
     });
-  };
-  table["window.is_closable"] = [](Call& c) { return window_flag(c, gtk_window_get_deletable); };
-  table["window.is_decorated"] = [](Call& c) { return window_flag(c, gtk_window_get_decorated); };
-  table["window.is_enabled"] = [](Call& c) {
+  });
+  host.add("window.is_closable", [](BridgeCall& c) { return window_flag(c, gtk_window_get_deletable); });
+  host.add("window.is_decorated", [](BridgeCall& c) { return window_flag(c, gtk_window_get_decorated); });
+  host.add("window.is_enabled", [](BridgeCall& c) {
     return window_flag(c, [](GtkWindow* w) { return gtk_widget_get_sensitive(GTK_WIDGET(w)); });
-  };
-  table["window.is_focused"] = [](Call& c) { return window_flag(c, gtk_window_is_active); };
-  table["window.is_fullscreen"] = [](Call& c) { return window_flag(c, gtk_window_is_fullscreen); };
+  });
+  host.add("window.is_focused", [](BridgeCall& c) { return window_flag(c, gtk_window_is_active); });
+  host.add("window.is_fullscreen", [](BridgeCall& c) { return window_flag(c, gtk_window_is_fullscreen); });
   // GTK lets a window be maximised exactly when it may be resized.
-  table["window.is_maximizable"] = [](Call& c) { return window_flag(c, gtk_window_get_resizable); };
-  table["window.is_maximized"] = [](Call& c) { return window_flag(c, gtk_window_is_maximized); };
+  host.add("window.is_maximizable", [](BridgeCall& c) { return window_flag(c, gtk_window_get_resizable); });
+  host.add("window.is_maximized", [](BridgeCall& c) { return window_flag(c, gtk_window_is_maximized); });
   // GTK has no way to forbid minimising.
-  table["window.is_minimizable"] = [](Call& c) { return with_window(c, [](GtkWindow*) { return true; }); };
-  table["window.is_minimized"] = [](Call& c) {
+  host.add("window.is_minimizable",
+           [](BridgeCall& c) { return with_window(c, [](GtkWindow*) { return true; }); });
+  host.add("window.is_minimized", [](BridgeCall& c) {
     return with_window(c, [](GtkWindow* w) { return (state_of(w) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0; });
-  };
-  table["window.is_resizable"] = [](Call& c) { return window_flag(c, gtk_window_get_resizable); };
-  table["window.is_visible"] = [](Call& c) {
+  });
+  host.add("window.is_resizable", [](BridgeCall& c) { return window_flag(c, gtk_window_get_resizable); });
+  host.add("window.is_visible", [](BridgeCall& c) {
     return window_flag(c, [](GtkWindow* w) { return gtk_widget_get_visible(GTK_WIDGET(w)); });
-  };
+  });
 
-  table["window.toggle_maximize"] = [](Call& c) {
+  host.add("window.toggle_maximize", [](BridgeCall& c) {
     return with_window(c, [](GtkWindow* w) {
       if (gtk_window_is_maximized(w))
         gtk_window_unmaximize(w);
@@ -313,14 +287,10 @@ void add_window_operations(OperationTable& table) {
         gtk_window_maximize(w);
       return nullptr;
     });
-  };
+  });
 
-  table["webview.list"] = list_web_views;
-  table["webview.position"] = web_view_position;
-  table["webview.size"] = web_view_size;
-  table["webview.toggle_devtools"] = [](Call&) -> Result<Json> {
-    return fail("webview.toggle_devtools: this shell has no developer tools; nothing was toggled");
-  };
+  host.add("webview.position", web_view_position);
+  host.add("webview.size", web_view_size);
 }
 
 }  // namespace webshell::gtk

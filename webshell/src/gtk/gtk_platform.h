@@ -15,7 +15,7 @@ struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
   GdkTexture* icon = nullptr;    // default window icon, if the application gave one
-  BridgeHost* bridge = nullptr;  // null: pages get no bridge
+  PageBridge* bridge = nullptr;  // null: pages get no bridge
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -37,7 +37,7 @@ class GtkPlatform final : public detail::Platform {
 
   GtkApplication* application_ = nullptr;
   WebState web_;
-  std::unique_ptr<BridgeHost> bridge_;
+  std::unique_ptr<PageBridge> bridge_;
   MenuBar menu_bar_;
   GMenuModel* menu_model_ = nullptr;
   ApplicationActions actions_;
