@@ -1,13 +1,12 @@
 #include "host.h"
 
-#include <unicode/uidna.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 
 #include "encoding.h"
+#include "uts46_api.h"
 
 namespace url::detail {
 
@@ -239,40 +238,41 @@ std::string serialize_ipv6(const Ipv6Address& a) {
 // ---- Domains ----------------------------------------------------------------
 
 struct IdnaCloser {
-  void operator()(UIDNA* idna) const { uidna_close(idna); }
+  void operator()(icu::UIDNA* idna) const { icu::uidna_close(idna); }
 };
 
 // Opened once and only read afterwards; ICU documents UIDNA use as thread-safe.
-const UIDNA* uts46() {
-  static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNA* p = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                   UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                               &status);
-    return std::unique_ptr<UIDNA, IdnaCloser>(U_SUCCESS(status) ? p : nullptr);
+const icu::UIDNA* uts46() {
+  static const std::unique_ptr<icu::UIDNA, IdnaCloser> idna = [] {
+    icu::UErrorCode status = icu::kZeroError;
+    icu::UIDNA* p = icu::uidna_openUTS46(
+        icu::kCheckBidi | icu::kCheckContextJ | icu::kNontransitionalToAscii | icu::kNontransitionalToUnicode,
+        &status);
+    return std::unique_ptr<icu::UIDNA, IdnaCloser>(icu::succeeded(status) ? p : nullptr);
   }();
   return idna.get();
 }
 
 // Errors that only CheckHyphens or VerifyDnsLength would report; both are off.
-constexpr uint32_t kIgnoredIdnaErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
-                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
-                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr uint32_t kIgnoredIdnaErrors = icu::kErrorEmptyLabel | icu::kErrorLabelTooLong |
+                                        icu::kErrorDomainNameTooLong | icu::kErrorLeadingHyphen |
+                                        icu::kErrorTrailingHyphen | icu::kErrorHyphen34;
 
 std::optional<std::string> uts46_to_ascii(std::string_view domain) {
-  const UIDNA* idna = uts46();
+  const icu::UIDNA* idna = uts46();
   if (idna == nullptr || domain.size() > INT32_MAX / 4) return std::nullopt;
   std::string out(domain.size() * 4 + 64, '\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t len = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                               out.data(), static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
+    icu::UErrorCode status = icu::kZeroError;
+    icu::UIDNAInfo info = icu::kInfoInitializer;
+    const int32_t len =
+        icu::uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                    static_cast<int32_t>(out.size()), &info, &status);
+    if (status == icu::kBufferOverflowError) {
       out.resize(static_cast<size_t>(len));
       continue;
     }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return std::nullopt;
+    if (!icu::succeeded(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return std::nullopt;
     out.resize(static_cast<size_t>(len));
     return out;
   }
