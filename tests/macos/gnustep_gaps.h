@@ -80,6 +80,9 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 
 @interface NSWindow (AppleDeclared)
 @property(class) BOOL allowsAutomaticWindowTabbing;
+@property(readonly, strong) NSAppearance* effectiveAppearance;  // NSAppearanceCustomization
+@property(readonly, getter=isKeyWindow) BOOL keyWindow;
+@property(readonly, getter=isZoomed) BOOL zoomed;
 @property(getter=isRestorable) BOOL restorable;
 @property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
 @property(readonly, getter=isVisible) BOOL visible;
@@ -89,6 +92,19 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 @interface NSMenuItem (AppleDeclared)
 + (NSMenuItem*)separatorItem;
 @end
+
+@interface NSMenu (AppleDeclared)
+- (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
+                      atLocation:(NSPoint)location
+                          inView:(nullable NSView*)view;
+@end
+
+@interface NSScreen (AppleDeclared)
+@property(readonly, copy) NSString* localizedName;
+@end
+
+static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
+static const NSSearchPathDirectory NSSharedPublicDirectory = (NSSearchPathDirectory)21;
 
 @interface NSWorkspace (AppleDeclared)
 - (void)activateFileViewerSelectingURLs:(NSArray<NSURL*>*)fileURLs;

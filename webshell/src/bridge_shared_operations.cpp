@@ -143,6 +143,22 @@ Result<Json> list_web_views(BridgeCall& call) {
   return views;
 }
 
+// No backend keeps a status icon yet; one that does adds its own operations over these.
+constexpr const char* kTrayOperations[] = {
+    "tray.new",
+    "tray.get_by_id",
+    "tray.remove_by_id",
+    "tray.set_icon",
+    "tray.set_icon_as_template",
+    "tray.set_icon_with_template",
+    "tray.set_menu",
+    "tray.set_show_menu_on_left_click",
+    "tray.set_temp_dir_path",
+    "tray.set_title",
+    "tray.set_tooltip",
+    "tray.set_visible",
+};
+
 }  // namespace
 
 void add_shared_app_operations(BridgeOperations& table) {
@@ -176,6 +192,11 @@ void add_shared_app_operations(BridgeOperations& table) {
   table["path.is_absolute"] = on_path<[](const std::string& p) -> Json { return path_text::is_absolute(p); }>;
 
   table["resources.close"] = close_resource;
+
+  for (const char* name : kTrayOperations)
+    table[name] = [](BridgeCall&) -> Result<Json> {
+      return fail("the tray is unsupported on this platform");
+    };
 }
 
 void add_shared_image_operations(BridgeOperations& table) {

@@ -2,8 +2,6 @@
 // along the responder chain, plus the Services, Windows and Help registrations.
 #include "cocoa_platform.h"
 
-#ifdef WEBSHELL_COCOA_MENU
-
 #include <type_traits>
 #include <variant>
 
@@ -78,21 +76,12 @@ SEL selector_of(StandardAction action) {
   return nullptr;
 }
 
-NSEventModifierFlags flags_of(const Modifiers& modifiers) {
-  NSEventModifierFlags flags = 0;
-  if (modifiers.command) flags |= NSEventModifierFlagCommand;
-  if (modifiers.shift) flags |= NSEventModifierFlagShift;
-  if (modifiers.option) flags |= NSEventModifierFlagOption;
-  if (modifiers.control) flags |= NSEventModifierFlagControl;
-  return flags;
-}
-
 NSMenuItem* action_item(const MenuAction& action, WSAboutPanel* about) {
-  NSString* key = action.shortcut ? ns_string(std::string(1, action.shortcut->key)) : @"";
+  NSString* key = action.shortcut ? key_equivalent_of(*action.shortcut) : @"";
   NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(action.label)
                                                 action:selector_of(action.action)
                                          keyEquivalent:key];
-  if (action.shortcut) item.keyEquivalentModifierMask = flags_of(action.shortcut->modifiers);
+  if (action.shortcut) item.keyEquivalentModifierMask = modifier_flags_of(action.shortcut->modifiers);
   if (action.action == StandardAction::kAbout) item.target = about;
   if (action.action == StandardAction::kServices) {
     item.submenu = [[NSMenu alloc] initWithTitle:item.title];
@@ -115,6 +104,17 @@ NSMenuItem* item_of(const MenuItem& entry, WSAboutPanel* about) {
 }
 
 }  // namespace
+
+NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
+
+NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
+  NSEventModifierFlags flags = 0;
+  if (modifiers.command) flags |= NSEventModifierFlagCommand;
+  if (modifiers.shift) flags |= NSEventModifierFlagShift;
+  if (modifiers.option) flags |= NSEventModifierFlagOption;
+  if (modifiers.control) flags |= NSEventModifierFlagControl;
+  return flags;
+}
 
 id install_main_menu(const MenuBar& bar, const Identity& identity) {
   WSAboutPanel* about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
@@ -140,5 +140,3 @@ id install_main_menu(const MenuBar& bar, const Identity& identity) {
 }
 
 }  // namespace webshell::cocoa
-
-#endif  // WEBSHELL_COCOA_MENU

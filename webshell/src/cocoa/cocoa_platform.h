@@ -4,22 +4,19 @@
 #import <Cocoa/Cocoa.h>
 #import <WebKit/WebKit.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "../bridge_host.h"
 #include "../platform.h"
-
-#if __has_include(<webshell/menu.h>)
-#include <webshell/menu.h>
-#define WEBSHELL_COCOA_MENU 1
-#endif
-#if __has_include(<webshell/bridge.h>)
-#include <webshell/bridge.h>
-#define WEBSHELL_COCOA_BRIDGE 1
-#endif
+#include "webshell/bridge.h"
+#include "webshell/menu.h"
 
 // The web view of a window; it carries the window's label, which the page bridge reads, and takes
 // every drag itself so that pages never see one.
@@ -28,16 +25,44 @@
 @end
 
 @class WSAppDelegate;
+@class WSBridgeHandler;
+@class WSPageMenuTarget;
 
 namespace webshell::cocoa {
+
+// Menus that pages made into the menu bar.
+struct PageMenuState {
+  WSPageMenuTarget* target = nil;        // the items' target; items hold it weakly
+  std::map<std::uint32_t, NSMenu*> bar;  // the page's menu bar as last shown, by handle
+  std::optional<std::uint32_t> windows;  // the handle of the menu that lists the windows
+  std::optional<std::uint32_t> help;     // and of the one with the help search
+};
+
+// The page bridge of every web view (defined in cocoa_bridge.mm). Main thread.
+class PageBridge {
+ public:
+  explicit PageBridge(App& app);
+  ~PageBridge();
+  PageBridge(const PageBridge&) = delete;
+  PageBridge& operator=(const PageBridge&) = delete;
+
+  // Gives the pages of web views made with `content` the bridge; before the web view exists.
+  void attach(WKUserContentController* content);
+  detail::BridgeHost& host() { return host_; }
+  PageMenuState& menus() { return menus_; }
+
+ private:
+  App& app_;
+  detail::BridgeHost host_;
+  WSBridgeHandler* handler_ = nil;
+  PageMenuState menus_;
+};
 
 class CocoaPlatform final : public detail::Platform {
  public:
   ~CocoaPlatform() override;
   Result<> init(App& app) override;
-#ifdef WEBSHELL_COCOA_MENU
   void install_menu_bar(App& app, MenuBar bar) override;
-#endif
   int run(std::function<void()> launched) override;
   void quit(int status) override;
   void post(std::function<void()> task) override;
@@ -49,32 +74,47 @@ class CocoaPlatform final : public detail::Platform {
   void terminating();
   void open_urls(const std::vector<std::string>& urls);
 
+  // Null when the application configured no page bridge.
+  PageBridge* page_bridge() const { return bridge_.get(); }
+
  private:
   void quit_on_signals();
 
   App* app_ = nullptr;
   WSAppDelegate* delegate_ = nil;  // NSApp holds its delegate weakly
   id menu_targets_ = nil;          // menu items hold their targets weakly
+  std::unique_ptr<PageBridge> bridge_;
   std::vector<dispatch_source_t> signal_sources_;
   std::function<void()> launched_;
   int status_ = 0;
 };
 
+// The platform object of an application running on this backend.
+CocoaPlatform& platform_of(App& app);
+
 // Defined in cocoa_window.mm. Main thread.
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, PageBridge* bridge,
+                                                          const WindowConfig& config,
                                                           std::function<void()> gone);
 
-#ifdef WEBSHELL_COCOA_MENU
+// The AppKit objects behind the window labelled `label`; both nil when there is none. Main thread.
+struct NativeParts {
+  NSWindow* window = nil;
+  WSWebView* view = nil;
+};
+NativeParts parts_of(App& app, std::string_view label);
+
 // Defined in cocoa_menu.mm. Makes `bar` the application's main menu; returns the object that the
 // items' targets need kept alive. Main thread, before any window exists.
 id install_main_menu(const MenuBar& bar, const Identity& identity);
-#endif
+// The key equivalent and modifier mask of a shortcut.
+NSString* key_equivalent_of(const Shortcut& shortcut);
+NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers);
 
-#ifdef WEBSHELL_COCOA_BRIDGE
-// Defined in cocoa_bridge.mm. Gives the pages of web views made with `content` the page bridge,
-// when the application configured one. Main thread, before the web view is created.
-void attach_bridge(App& app, WKUserContentController* content);
-#endif
+// The bridge operations that need AppKit, by group (cocoa_bridge_*.mm).
+void add_general_operations(detail::BridgeHost& host);  // app, opener, path, images, tray
+void add_menu_operations(detail::BridgeHost& host);
+void add_window_operations(detail::BridgeHost& host);  // window, webview
 
 inline NSString* ns_string(std::string_view text) {
   return [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];

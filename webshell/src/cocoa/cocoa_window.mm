@@ -108,18 +108,30 @@ NSURL* url_from(const std::string& text) {
 
 @end
 
-// The window's navigation policy, consulted for every navigation action of its web view.
+// The window's navigation policy, consulted for every navigation action of its web view; it also
+// tells the page bridge when the view's page changes.
 @interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy;
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy bridge:(webshell::cocoa::PageBridge*)bridge;
 @end
 
 @implementation WSNavigation {
   webshell::NavigationPolicy _policy;
+  webshell::cocoa::PageBridge* _bridge;
 }
 
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy {
-  if ((self = [super init])) _policy = std::move(policy);
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy
+                        bridge:(webshell::cocoa::PageBridge*)bridge {
+  if ((self = [super init])) {
+    _policy = std::move(policy);
+    _bridge = bridge;
+  }
   return self;
+}
+
+// A new page in the view: the event listeners of the old one go with it.
+- (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  if (_bridge && [webView isKindOfClass:[WSWebView class]])
+    _bridge->host().page_changed(std_string(((WSWebView*)webView).label));
 }
 
 // Every frame comes here, the main frame and sub-frames alike. A failed provisional load needs no
@@ -212,6 +224,8 @@ class CocoaWindow final : public detail::NativeWindow {
     if (NSURL* address = url_from(uri)) [view_ loadRequest:[NSURLRequest requestWithURL:address]];
   }
 
+  NativeParts parts() const { return {window_, view_}; }
+
  private:
   NSWindow* window_;
   WSWebView* view_;
@@ -221,7 +235,7 @@ class CocoaWindow final : public detail::NativeWindow {
   bool closed_ = false;
 };
 
-WKWebViewConfiguration* web_configuration(App& app) {
+WKWebViewConfiguration* web_configuration(App& app, PageBridge* bridge) {
   WKWebViewConfiguration* setup = [[WKWebViewConfiguration alloc] init];
   // The system's persistent store: the panel's cookies and storage survive a restart.
   setup.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
@@ -229,15 +243,13 @@ WKWebViewConfiguration* web_configuration(App& app) {
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
   [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&app.context().assets]
                 forURLScheme:ns_string(kLocalScheme)];
-#ifdef WEBSHELL_COCOA_BRIDGE
-  attach_bridge(app, setup.userContentController);
-#endif
+  if (bridge) bridge->attach(setup.userContentController);
   return setup;
 }
 
-WSWebView* make_web_view(App& app, const WindowConfig& config) {
+WSWebView* make_web_view(App& app, PageBridge* bridge, const WindowConfig& config) {
   WSWebView* view = [[WSWebView alloc] initWithFrame:NSMakeRect(0, 0, config.width, config.height)
-                                       configuration:web_configuration(app)];
+                                       configuration:web_configuration(app, bridge)];
   view.label = ns_string(config.label);
   if (@available(macOS 13.3, *)) view.inspectable = NO;  // no web inspector, whatever the build
   return view;
@@ -259,23 +271,31 @@ NSWindow* make_ns_window(const WindowConfig& config) {
 
 }  // namespace
 
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, PageBridge* bridge,
+                                                          const WindowConfig& config,
                                                           std::function<void()> gone) {
   NSURL* start = url_from(config.url);
   if (!start) return fail("the start address is not a URL: " + config.url);
   NSWindow* window = make_ns_window(config);
   if (!window) return fail("the system did not create the window");
-  WSWebView* view = make_web_view(app, config);
+  WSWebView* view = make_web_view(app, bridge, config);
   if (!view) return fail("the system did not create the web view");
   window.contentView = view;  // fills the content area and follows its size
   [window center];
 
   auto native = std::make_unique<CocoaWindow>(
-      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy], std::move(gone));
+      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy bridge:bridge],
+      std::move(gone));
   [window makeKeyAndOrderFront:nil];
   [window makeFirstResponder:view];
   [view loadRequest:[NSURLRequest requestWithURL:start]];
   return native;
+}
+
+NativeParts parts_of(App& app, std::string_view label) {
+  auto window = app.window(label);
+  auto* native = window ? window->native() : nullptr;
+  return native ? static_cast<CocoaWindow*>(native)->parts() : NativeParts{};
 }
 
 }  // namespace webshell::cocoa

@@ -1,5 +1,5 @@
 // Bridge operations of the application group that need the platform: how it was packaged, the
-// file manager, the standard folders, and the tray, which GTK 4 does not have.
+// file manager and the standard folders.
 #include <unistd.h>
 
 #include <climits>
@@ -74,21 +74,6 @@ Result<Json> resolve_directory(BridgeCall& call) {
   return fail("unknown directory \"" + *name + "\"");
 }
 
-constexpr const char* kTrayOperations[] = {
-    "tray.new",
-    "tray.get_by_id",
-    "tray.remove_by_id",
-    "tray.set_icon",
-    "tray.set_icon_as_template",
-    "tray.set_icon_with_template",
-    "tray.set_menu",
-    "tray.set_show_menu_on_left_click",
-    "tray.set_temp_dir_path",
-    "tray.set_title",
-    "tray.set_tooltip",
-    "tray.set_visible",
-};
-
 }  // namespace
 
 void add_general_operations(detail::BridgeHost& host) {
@@ -96,10 +81,6 @@ void add_general_operations(detail::BridgeHost& host) {
   host.add("app.bundle_type", [](BridgeCall&) -> Result<Json> { return Json(); });
   host.add("opener.reveal_item_in_dir", reveal_item_in_dir);
   host.add("path.resolve_directory", resolve_directory);
-  // GTK 4 has no status-icon facility.
-  for (const char* name : kTrayOperations)
-    host.add(name,
-             [](BridgeCall&) -> Result<Json> { return fail("the tray is unsupported on this platform"); });
 }
 
 }  // namespace webshell::gtk
