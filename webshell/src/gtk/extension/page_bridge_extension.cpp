@@ -47,8 +47,13 @@ struct PendingCall {
   JSCValue* reject;
 };
 
+// A call made for its effect: its result goes unused.
+void discard(JSCValue* result) {
+  if (result) g_object_unref(result);
+}
+
 void settle(JSCValue* callback, const char* text) {
-  g_autoptr(JSCValue) ignored = jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE);
+  discard(jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE));
 }
 
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
@@ -108,9 +113,9 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   static const std::string source = webshell::with_link_listener(kInstaller);
   g_autoptr(JSCValue) installer = jsc_context_evaluate(context, source.c_str(), -1);
-  g_autoptr(JSCValue) done =
-      jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING, settings->global_name.c_str(),
-                              G_TYPE_BOOLEAN, settings->links_to_opener, G_TYPE_NONE);
+  discard(jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING,
+                                  settings->global_name.c_str(), G_TYPE_BOOLEAN, settings->links_to_opener,
+                                  G_TYPE_NONE));
   jsc_context_clear_exception(context);
 }
 
