@@ -34,6 +34,15 @@ FLOOD = """<script>
 </script>"""
 
 
+# The panel asks for the same file twice.
+TWO_DOWNLOADS = """<script>
+const fetchReport = () => { const a = document.createElement("a"); a.href = "/v1/relatorios/entregas.csv";
+                            document.body.append(a); a.click(); };
+setTimeout(fetchReport, 500);
+setTimeout(fetchReport, 2500);
+</script>"""
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -106,6 +115,20 @@ class HostilePages(AppTestCase):
         self.assertTrue(signed_in, "the exchange did not load after the flood")
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10))
         self.assertIsNone(app.process.poll())
+
+    def test_downloads_stay_in_the_downloads_folder_and_never_overwrite(self):
+        self.service.panel_extra_html = TWO_DOWNLOADS
+        self.launch_and_wait_for_window()
+        folder = os.path.join(self.home, "Downloads")
+        names = lambda: sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        wait_for(lambda: len(names()) == 2 and self.service.downloads_served == 2, 40)
+        self.assertEqual(names(), ["entregas 2.csv", "entregas.csv"])
+        contents = set()
+        for name in names():
+            with open(os.path.join(folder, name), encoding="utf-8") as saved:
+                contents.add(saved.read())
+        self.assertEqual(contents, {"entrega,estado\n1,pronta\n", "entrega,estado\n2,pronta\n"})
+        self.assertFalse(os.path.exists(os.path.join(self.home, "entregas.csv")))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,9 @@
 
 #pragma clang assume_nonnull begin
 
+// Availability annotations (os/availability.h); they only matter to Apple's compiler.
+#define API_AVAILABLE(...)
+
 // Apple events (CoreServices): four-character codes, given in hex.
 typedef uint32_t FourCharCode;
 typedef FourCharCode AEEventClass;

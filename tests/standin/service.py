@@ -53,6 +53,7 @@ class Service:
         self.reports = []
         self.panel_extra_html = ""  # tests may add markup to the panel
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
+        self.downloads_served = 0
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -126,6 +127,8 @@ class Service:
             return self._sign_in_start(h, query)
         if url.path == "/v1/acesso/trocar-codigo":
             return self._exchange(h, query)
+        if url.path == "/v1/relatorios/entregas.csv":
+            return self._report_file(h)
         if url.path == "/":
             return self._send(h, 302, headers={"Location": "/zodozu/"})
         return self._send(h, 404, "text/plain", "Não encontrado")
@@ -146,6 +149,15 @@ class Service:
         # A long-lived cookie of the panel's own, to show website data outliving the app.
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
+
+    def _report_file(self, h):
+        # A download whose suggested name tries to climb out of the downloads folder.
+        with self.lock:
+            self.downloads_served += 1
+            number = self.downloads_served
+        body = f"entrega,estado\n{number},pronta\n"
+        self._send(h, 200, "text/csv; charset=utf-8", body,
+                   headers={"Content-Disposition": 'attachment; filename="../../entregas.csv"'})
 
     def _sign_in_start(self, h, query):
         # The desktop asks, with its return marker, for the result on its own URL scheme.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "../download_place.h"
 #include "cocoa_platform.h"
 
 using webshell::cocoa::ns_string;
@@ -108,6 +109,33 @@ NSURL* url_from(const std::string& text) {
 
 @end
 
+// Saves downloads in the user's Downloads folder under a name of their own, never over a file.
+API_AVAILABLE(macos(11.3))
+@interface WSDownloads : NSObject <WKDownloadDelegate>
+@end
+
+@implementation WSDownloads
+
+- (void)download:(WKDownload*)download
+    decideDestinationUsingResponse:(NSURLResponse*)response
+                 suggestedFilename:(NSString*)suggestedFilename
+                 completionHandler:(void (^)(NSURL* destination))completionHandler {
+  NSFileManager* files = [NSFileManager defaultManager];
+  NSString* folder =
+      NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory, NSUserDomainMask, YES).firstObject;
+  if (!folder || ![files createDirectoryAtPath:folder
+                     withIntermediateDirectories:YES
+                                      attributes:nil
+                                           error:nullptr])
+    return completionHandler(nil);  // nowhere to save: the download is cancelled
+  std::string path = webshell::detail::free_path(
+      std_string(folder), webshell::detail::plain_file_name(std_string(suggestedFilename)),
+      [files](const std::string& candidate) { return [files fileExistsAtPath:ns_string(candidate)] == YES; });
+  completionHandler([NSURL fileURLWithPath:ns_string(path)]);
+}
+
+@end
+
 // The window's navigation policy, consulted for every navigation action of its web view; it also
 // tells the page bridge when the view's page changes.
 @interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
@@ -117,6 +145,7 @@ NSURL* url_from(const std::string& text) {
 @implementation WSNavigation {
   webshell::NavigationPolicy _policy;
   webshell::cocoa::PageBridge* _bridge;
+  id _downloads;  // downloads hold their delegate weakly
 }
 
 - (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy
@@ -124,6 +153,7 @@ NSURL* url_from(const std::string& text) {
   if ((self = [super init])) {
     _policy = std::move(policy);
     _bridge = bridge;
+    if (@available(macOS 11.3, *)) _downloads = [[WSDownloads alloc] init];
   }
   return self;
 }
@@ -147,6 +177,35 @@ NSURL* url_from(const std::string& text) {
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
+}
+
+// What the view cannot show, or what the server marks as an attachment, is downloaded, as WebKit
+// does on its own elsewhere; the navigation policy has judged the navigation already.
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
+                      decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
+  NSHTTPURLResponse* http = [navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]]
+                                ? (NSHTTPURLResponse*)navigationResponse.response
+                                : nil;
+  NSString* disposition = http.allHeaderFields[@"Content-Disposition"];
+  bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
+  if (@available(macOS 11.3, *)) {
+    if (attachment || !navigationResponse.canShowMIMEType)
+      return decisionHandler(WKNavigationResponsePolicyDownload);
+  }
+  decisionHandler(WKNavigationResponsePolicyAllow);
+}
+
+- (void)webView:(WKWebView*)webView
+     navigationAction:(WKNavigationAction*)navigationAction
+    didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3)) {
+  download.delegate = _downloads;
+}
+
+- (void)webView:(WKWebView*)webView
+    navigationResponse:(WKNavigationResponse*)navigationResponse
+     didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3)) {
+  download.delegate = _downloads;
 }
 
 // window.open() arrives here only; it is judged, and no second window is made.

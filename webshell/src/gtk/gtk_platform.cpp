@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "../download_place.h"
 #include "bridge_protocol.h"
 
 namespace webshell::gtk {
@@ -65,6 +66,24 @@ gboolean quit_on_signal(gpointer platform) {
   return G_SOURCE_CONTINUE;
 }
 
+// Downloads go to the user's downloads folder under a name of their own: left to itself WebKit
+// would refuse a second download of the same name.
+gboolean place_download(WebKitDownload* download, const char* suggested, gpointer) {
+  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::string folder = special ? special : data_folder(g_get_home_dir(), "Downloads");
+  g_mkdir_with_parents(folder.c_str(), 0755);
+  std::string path = detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""),
+                                       [](const std::string& candidate) {
+                                         return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
+                                       });
+  webkit_download_set_destination(download, path.c_str());
+  return TRUE;
+}
+
+void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(place_download), nullptr);
+}
+
 }  // namespace
 
 GtkPlatform::~GtkPlatform() {
@@ -116,6 +135,7 @@ Result<> GtkPlatform::make_web_state(App& app) {
   std::string cookies = data + "/cookies.sqlite";
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_signal_connect(web_.session, "download-started", G_CALLBACK(on_download_started), nullptr);
 
   web_.context = webkit_web_context_new();
   std::string scheme(kLocalScheme);
