@@ -13,6 +13,12 @@ BridgeHost::BridgeHost(App& app, RunScript run_script) : app_(app), run_script_(
   add_shared_window_operations(operations_);
 }
 
+std::vector<std::string> BridgeHost::operation_names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, operation] : operations_) names.push_back(name);
+  return names;
+}
+
 Result<Json> BridgeHost::invoke(const std::string& label, std::string_view origin, std::string_view operation,
                                 std::string_view args_text) {
   auto args = Json::parse(args_text, nullptr, /*allow_exceptions=*/false);

@@ -45,6 +45,7 @@ class BridgeHost {
 
   // The backend's own operations; a name given twice keeps the later one.
   void add(std::string name, BridgeOperation operation) { operations_[std::move(name)] = operation; }
+  std::vector<std::string> operation_names() const;
 
   // Decides one call from the window `label` whose calling frame has `origin`, then carries it
   // out. Never throws: a failure, a refusal or an exception becomes the error.
