@@ -102,6 +102,10 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
                           inView:(nullable NSView*)view;
 @end
 
+@interface NSHTTPURLResponse (AppleDeclared)
+- (nullable NSString*)valueForHTTPHeaderField:(NSString*)field;  // macOS 10.15
+@end
+
 @interface NSScreen (AppleDeclared)
 @property(readonly, copy) NSString* localizedName;
 @end

@@ -187,7 +187,7 @@ API_AVAILABLE(macos(11.3))
   NSHTTPURLResponse* http = [navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]]
                                 ? (NSHTTPURLResponse*)navigationResponse.response
                                 : nil;
-  NSString* disposition = http.allHeaderFields[@"Content-Disposition"];
+  NSString* disposition = [http valueForHTTPHeaderField:@"Content-Disposition"];  // any letter case
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
