@@ -81,11 +81,14 @@ class Display:
                 int(values["Width"]), int(values["Height"]))
 
     def minimise(self, window):
-        """Asks the window manager to minimise, again if a busy machine lost the first request."""
+        """Asks the window manager to minimise, again if a busy machine lost the first request or a
+        slow start's own activation request, arriving late, restored the window."""
         for _ in range(10):
             self.run("xdotool", "windowminimize", window)
             if wait_for(lambda: self.is_minimised(window), 3):
-                return True
+                time.sleep(0.5)
+                if self.is_minimised(window):
+                    return True
         return False
 
     def is_minimised(self, window):

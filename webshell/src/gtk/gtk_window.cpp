@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtk_platform.h"
+#include "gtk_x11.h"
 
 namespace webshell::gtk {
 
@@ -111,7 +112,9 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
-  if (web.icon) g_signal_connect_after(window_, "map", G_CALLBACK(set_x11_icon), web.icon);
+  // Set once the X window exists and before it is mapped, so the window manager never shows
+  // GTK's own default icon first.
+  if (web.icon) g_signal_connect_after(window_, "realize", G_CALLBACK(set_x11_icon), web.icon);
 
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -274,6 +277,9 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
 
 bool WebWindow::visible_and_not_minimised() const {
   if (!window_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return false;
+  // On X11 the window manager's word as the server has it now: GTK hears of a minimise only once
+  // it has read the property change, which a busy main loop may not have done yet.
+  if (auto x = x11_of(window_)) return !has_wm_state(*x, "_NET_WM_STATE_HIDDEN");
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
   if (!surface || !GDK_IS_TOPLEVEL(surface)) return false;
   return !(gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
