@@ -80,6 +80,7 @@ TEST_F(BridgeHostTest, DecidesEachCallBeforeCarryingItOut) {
       {call("path.join", {{"paths", "/a"}}), "needs a \"paths\" list of texts"},
       {call("resources.close", {{"rid", -1}}), "resource handle"},
       {call("resources.close", {{"rid", 99}}), "no resource 99"},
+      {call("event.unlisten", {{"id", 1e300}}), "\"id\" is out of range"},
   };
   for (const auto& [result, expected] : refusals) {
     ASSERT_FALSE(result) << expected;

@@ -1,6 +1,7 @@
 #include "bridge_host.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "webshell/bridge.h"
 
@@ -106,6 +107,10 @@ Result<std::uint32_t> rid_arg(const Json& args, const char* key) {
 Result<std::int64_t> number_arg(const Json& args, const char* key) {
   if (!args.is_object() || !args.contains(key) || !args[key].is_number())
     return fail(std::string("needs a \"") + key + "\" number");
+  // A fraction is cut to a whole number; one too large for that must not reach the conversion.
+  constexpr double kLargest = 9.0e18;
+  if (const auto& value = args[key]; value.is_number_float() && !(std::abs(value.get<double>()) <= kLargest))
+    return fail(std::string("\"") + key + "\" is out of range");
   return args[key].get<std::int64_t>();
 }
 

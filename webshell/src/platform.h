@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "webshell/app.h"
 #include "webshell/menu.h"
@@ -40,5 +41,9 @@ class Platform {
 };
 
 std::unique_ptr<Platform> make_platform();
+
+// Runs a window's policy on a navigation target as a backend must: an empty policy, a target that
+// does not parse and a policy that throws all let the navigation go on. Main thread.
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target);
 
 }  // namespace webshell::detail

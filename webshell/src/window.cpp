@@ -3,6 +3,7 @@
 #include <url/url.h>
 
 #include "app_impl.h"
+#include "platform.h"
 
 namespace webshell {
 
@@ -61,5 +62,20 @@ Result<> Window::navigate(const url::Url& target) {
   native_->load(target.href());
   return {};
 }
+
+namespace detail {
+
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target) {
+  if (!policy) return true;
+  auto parsed = url::parse(target);
+  if (!parsed) return true;
+  try {
+    return policy(*parsed);
+  } catch (...) {
+    return true;  // never let an exception cross into the web view's callback
+  }
+}
+
+}  // namespace detail
 
 }  // namespace webshell

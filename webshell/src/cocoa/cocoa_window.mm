@@ -1,5 +1,3 @@
-#include <url/url.h>
-
 #include <optional>
 #include <utility>
 
@@ -11,17 +9,9 @@ using webshell::cocoa::std_string;
 
 namespace {
 
-// Runs the window's policy on a navigation target; targets that do not parse are allowed.
 bool allowed(const webshell::NavigationPolicy& policy, NSURL* target) {
   NSString* text = target.absoluteString;
-  if (!policy || !text) return true;
-  auto parsed = url::parse(std_string(text));
-  if (!parsed) return true;
-  try {
-    return policy(*parsed);
-  } catch (...) {
-    return true;  // never let an exception cross into WebKit
-  }
+  return !text || webshell::detail::navigation_allowed(policy, std_string(text));
 }
 
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are

@@ -2,6 +2,8 @@
 // pop-up or as the application's menu bar. The shown menu is a snapshot: later changes show the
 // next time it is shown.
 
+#include <algorithm>
+
 #include "gtk_bridge.h"
 
 namespace webshell::gtk {
@@ -86,14 +88,19 @@ class MenuBuilder {
 Result<Json> popup(BridgeCall& call) {
   auto menu = detail::menu_container_arg(call);
   if (!menu) return std::unexpected(menu.error());
+  WebKitWebView* web_view = web_view_of(call.app, call.label);
+  if (!web_view) return fail("no web view to show the menu in");
   MenuBuilder builder(call.host, "page-popup");
   g_autoptr(GMenu) model = builder.build(**menu);
-  GtkWidget* view = GTK_WIDGET(web_view_of(call.app, call.label));
+  GtkWidget* view = GTK_WIDGET(web_view);
   gtk_widget_insert_action_group(view, "page-popup", G_ACTION_GROUP(builder.actions()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(model));
   gtk_widget_set_parent(popover, view);
-  GdkRectangle at{static_cast<int>(call.args.value("x", 0.0)), static_cast<int>(call.args.value("y", 0.0)), 1,
-                  1};
+  // Page coordinates, kept within what an int holds before they become one.
+  auto coordinate = [&call](const char* key) {
+    return static_cast<int>(std::clamp(call.args.value(key, 0.0), -1e6, 1e6));
+  };
+  GdkRectangle at{coordinate("x"), coordinate("y"), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
   g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* closed, gpointer) {

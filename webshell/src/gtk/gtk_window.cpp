@@ -1,6 +1,5 @@
 #include <X11/Xatom.h>
 #include <gdk/x11/gdkx.h>
-#include <url/url.h>
 
 #include <algorithm>
 #include <span>
@@ -14,16 +13,8 @@ namespace webshell::gtk {
 
 namespace {
 
-// Runs the window's policy on a navigation target; targets that do not parse are allowed.
 bool allowed(const NavigationPolicy& policy, const char* uri) {
-  if (!policy || !uri) return true;
-  auto target = url::parse(uri);
-  if (!target) return true;
-  try {
-    return policy(*target);
-  } catch (...) {
-    return true;  // never let an exception cross into WebKit
-  }
+  return !uri || detail::navigation_allowed(policy, uri);
 }
 
 class WebWindow final : public detail::NativeWindow {
@@ -231,17 +222,15 @@ void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
 // window manager ourselves (_NET_WM_ICON: width, height, then ARGB pixels, one per long).
 void WebWindow::set_x11_icon(GtkWidget* widget, gpointer data) {
   auto* texture = GDK_TEXTURE(data);
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  if (!GDK_IS_X11_SURFACE(surface) || !GDK_IS_X11_DISPLAY(display)) return;
+  auto x = x11_of(GTK_WINDOW(widget));
+  if (!x) return;
   int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
   std::vector<guint32> argb(static_cast<std::size_t>(width) * height);
   gdk_texture_download(texture, reinterpret_cast<guchar*>(argb.data()), width * 4);
   std::vector<unsigned long> property{static_cast<unsigned long>(width), static_cast<unsigned long>(height)};
   property.insert(property.end(), argb.begin(), argb.end());
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  XChangeProperty(xdisplay, gdk_x11_surface_get_xid(surface), XInternAtom(xdisplay, "_NET_WM_ICON", False),
-                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(property.data()),
+  XChangeProperty(x->display, x->xid, XInternAtom(x->display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(property.data()),
                   static_cast<int>(property.size()));
 }
 
