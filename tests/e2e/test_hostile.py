@@ -128,7 +128,9 @@ class HostilePages(AppTestCase):
             with open(os.path.join(folder, name), encoding="utf-8") as saved:
                 contents.add(saved.read())
         self.assertEqual(contents, {"entrega,estado\n1,pronta\n", "entrega,estado\n2,pronta\n"})
-        self.assertFalse(os.path.exists(os.path.join(self.home, "entregas.csv")))
+        # "../../entregas.csv" from the downloads folder would have landed beside the home folder.
+        for outside in (self.home, os.path.dirname(self.home)):
+            self.assertFalse(os.path.exists(os.path.join(outside, "entregas.csv")), outside)
 
 
 if __name__ == "__main__":

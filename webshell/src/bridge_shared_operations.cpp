@@ -102,15 +102,13 @@ Json identity_field(BridgeCall& call, std::string Identity::*field) {
 
 // --- Images
 
-constexpr std::int64_t kLargestImageSide = 16384;
-
 Result<Json> new_rgba(BridgeCall& call) {
   auto rgba = bytes_arg(call.args, "rgba");
   auto width = number_arg(call.args, "width");
   auto height = number_arg(call.args, "height");
   if (!rgba) return std::unexpected(rgba.error());
   if (!width || !height) return fail("needs \"width\" and \"height\"");
-  if (*width <= 0 || *height <= 0 || *width > kLargestImageSide || *height > kLargestImageSide)
+  if (*width <= 0 || *height <= 0 || *width > Image::kLargestSide || *height > Image::kLargestSide)
     return fail("the size is out of range");
   if (rgba->size() != static_cast<std::size_t>(*width * *height * 4))
     return fail("\"rgba\" must hold width × height × 4 bytes");

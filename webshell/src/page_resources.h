@@ -10,6 +10,8 @@
 namespace webshell {
 
 struct Image {
+  static constexpr int kLargestSide = 16384;  // pixels, for images built and decoded alike
+
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;  // straight alpha, rows from the top

@@ -71,14 +71,12 @@ Result<Json> resolve_directory(BridgeCall& call) {
   return found->second;
 }
 
-constexpr NSInteger kLargestImageSide = 16384;
-
 // Any format the system reads, drawn into 8-bit RGBA and handed to pages with straight alpha.
 Result<Json> keep_decoded(BridgeCall& call, NSData* data) {
   NSBitmapImageRep* source = data ? [NSBitmapImageRep imageRepWithData:data] : nil;
   if (!source) return fail("cannot decode the image: unknown format");
   NSInteger width = source.pixelsWide, height = source.pixelsHigh;
-  if (width <= 0 || height <= 0 || width > kLargestImageSide || height > kLargestImageSide)
+  if (width <= 0 || height <= 0 || width > Image::kLargestSide || height > Image::kLargestSide)
     return fail("the size is out of range");
   NSBitmapImageRep* target = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
                                                                      pixelsWide:width

@@ -26,6 +26,9 @@ Image image_of(GdkPixbuf* decoded) {
 Result<Json> keep(BridgeCall& call, GdkPixbuf* decoded, GError* error) {
   if (!decoded)
     return fail(std::string("cannot decode the image: ") + (error ? error->message : "unknown format"));
+  if (gdk_pixbuf_get_width(decoded) > Image::kLargestSide ||
+      gdk_pixbuf_get_height(decoded) > Image::kLargestSide)
+    return fail("the size is out of range");
   return call.host.resources().add(image_of(decoded));
 }
 
