@@ -6,23 +6,11 @@
 
 #include "bridge_host.h"
 #include "platform.h"
+#include "stand_in_platform.h"
 
 namespace webshell::detail {
 
 namespace {
-
-class StandInPlatform final : public Platform {
- public:
-  Result<> init(App&) override { return {}; }
-  void install_menu_bar(App&, MenuBar) override {}
-  int run(std::function<void()>) override { return 0; }
-  void quit(int) override {}
-  void post(std::function<void()>) override {}
-  Result<std::unique_ptr<NativeWindow>> create_window(App&, const WindowConfig&,
-                                                      std::function<void()>) override {
-    return fail("no windows here");
-  }
-};
 
 std::unique_ptr<App> make_app(std::set<std::string, std::less<>> operations) {
   AppContext context;
@@ -32,7 +20,8 @@ std::unique_ptr<App> make_app(std::set<std::string, std::less<>> operations) {
                                 .windows = {"main"},
                                 .origins = {"app://localhost"},
                                 .opener_scope = {.allow = {"https://*"}, .deny = {}}};
-  return std::move(*AppBuilder().platform(std::make_unique<StandInPlatform>()).build(std::move(context)));
+  return std::move(
+      *AppBuilder().platform(std::make_unique<testing::StandInPlatform>()).build(std::move(context)));
 }
 
 // Every operation the shared host knows, all permitted; the opener is not registered, so no
@@ -57,7 +46,7 @@ void expect_tree(PageResources& resources, std::uint32_t rid, int depth = 0) {
 }  // namespace
 
 // app.cpp names the system's backend; this program has only the stand-in.
-std::unique_ptr<Platform> make_platform() { return std::make_unique<StandInPlatform>(); }
+std::unique_ptr<Platform> make_platform() { return std::make_unique<testing::StandInPlatform>(); }
 
 }  // namespace webshell::detail
 
@@ -69,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (script.empty()) std::abort();
     ++scripts;
   });
+  const Caller caller{"main", "app://localhost/", std::nullopt, false};
   std::string_view input(reinterpret_cast<const char*>(data), size);
   for (int calls = 0; !input.empty() && calls < 64; ++calls) {
     auto end = input.find('\n');
@@ -76,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     if (line.empty()) continue;
     const auto& operation = fixture.names[static_cast<unsigned char>(line[0]) % fixture.names.size()];
-    auto result = host.invoke("main", "app://localhost", operation, line.substr(1));
-    if (result) (void)BridgeHost::reply_text(*result);
-    if (operation == "menu.new" && result && result->is_number_unsigned())
-      (void)host.menu_item_chosen(result->get<std::uint32_t>());
+    host.invoke(caller, operation, line.substr(1), [&](Result<Json> result) {
+      if (result) (void)BridgeHost::reply_text(*result);
+      if (operation == "menu.new" && result && result->is_number_unsigned())
+        (void)host.menu_item_chosen(result->get<std::uint32_t>());
+    });
   }
   for (std::uint32_t rid = 1; rid < 4096; ++rid) expect_tree(host.resources(), rid);
   return 0;

@@ -169,4 +169,31 @@ TEST(PathText, WorksOnTextAlone) {
   EXPECT_FALSE(p::is_absolute("x/y"));
 }
 
+// One rule on every platform: the frame URL's own origin, and "null" when the platform's security
+// origin for the frame disagrees (inherited or opaque origins hold no permission anywhere).
+TEST(Bridge, CallerOrigin) {
+  const std::string local = kLocal;
+  const std::string remote = "https://x.test";
+  struct OriginCase {
+    std::string frame_url;
+    const std::string* security_origin;
+    std::string origin;
+  };
+  const std::vector<OriginCase> cases = {
+      {"app://localhost/index.html", nullptr, local},
+      {"app://localhost/index.html", &local, local},
+      {"https://x.test/a?b#c", &remote, remote},
+      {"app://localhost/index.html", &remote, "null"},  // the two reports disagree
+      {"about:blank", nullptr, "null"},
+      {"about:blank", &local, "null"},  // a child of the local page inherits its origin
+      {"about:srcdoc", &local, "null"},
+      {"data:text/html,<script>1</script>", nullptr, "null"},
+      {"blob:app://localhost/0b8f4c5e", &local, "null"},
+      {"", nullptr, "null"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(webshell::caller_origin(c.frame_url, c.security_origin), c.origin)
+        << c.frame_url << " " << (c.security_origin ? *c.security_origin : "-");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app_impl.h"
+#include "bridge_host.h"
 #include "webshell/menu.h"
 
 namespace webshell {
@@ -15,6 +16,7 @@ App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 App::~App() {
   impl_->finish_facilities(*this);
+  impl_->bridge.reset();
   std::lock_guard lock(impl_->windows_mutex);
   impl_->windows.clear();
 }
@@ -80,6 +82,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     ++state.initialised;
   }
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
+  if (!state.context.bridge.global_name.empty()) state.bridge = std::make_unique<detail::BridgeHost>(*app);
   // The name the system reports for the running application is the identity's.
   state.platform->install_menu_bar(*app, default_menu_bar(state.context.identity.name));
   return app;

@@ -16,12 +16,14 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view text
                              [&](const std::string& pattern) { return glob_matches(pattern, text); });
 }
 
+std::string refused(std::string_view operation) { return "operation " + in_quotes(operation) + " refused: "; }
+
 Result<> check_opener_scope(const OpenerScope& scope, const nlohmann::json& args) {
   const auto* url = args.is_object() && args.contains("url") ? &args["url"] : nullptr;
-  if (!url || !url->is_string()) return fail("opener.open_url needs a \"url\" text");
+  if (!url || !url->is_string()) return fail(ErrorKind::kRefused, "opener.open_url needs a \"url\" text");
   const auto& text = url->get_ref<const std::string&>();
   if (any_matches(scope.deny, text) || !any_matches(scope.allow, text))
-    return fail("the URL " + in_quotes(text) + " is outside the opener scope");
+    return fail(ErrorKind::kRefused, "the URL " + in_quotes(text) + " is outside the opener scope");
   return {};
 }
 
@@ -45,18 +47,36 @@ std::string origin_of(std::string_view url_text) {
   return std::string(scheme) + "://" + std::string(authority);
 }
 
-Result<> decide(const PermissionSet& permissions, std::string_view operation, std::string_view window_label,
-                std::string_view origin, const nlohmann::json& args) {
-  std::string refused = "operation " + in_quotes(operation) + " refused: ";
-  if (!permissions.operations.contains(operation)) return fail(refused + "not in the permission set");
+std::string caller_origin(std::string_view frame_url, const std::string* security_origin) {
+  std::string origin = origin_of(frame_url);
+  return security_origin && *security_origin != origin ? "null" : origin;
+}
+
+Result<> decide_caller(const PermissionSet& permissions, std::string_view operation,
+                       std::string_view window_label, std::string_view origin) {
+  if (!permissions.operations.contains(operation))
+    return fail(ErrorKind::kRefused, refused(operation) + "not in the permission set");
   if (!any_matches(permissions.windows, window_label))
-    return fail(refused + "window " + in_quotes(window_label) + " holds no permission");
+    return fail(ErrorKind::kRefused,
+                refused(operation) + "window " + in_quotes(window_label) + " holds no permission");
   if (std::ranges::find(permissions.origins, origin) == permissions.origins.end())
-    return fail(refused + "origin " + in_quotes(origin) + " holds no permission");
+    return fail(ErrorKind::kRefused,
+                refused(operation) + "origin " + in_quotes(origin) + " holds no permission");
+  return {};
+}
+
+Result<> decide_arguments(const PermissionSet& permissions, std::string_view operation,
+                          const nlohmann::json& args) {
   if (operation == kOpenUrlOperation)
     if (auto in_scope = check_opener_scope(permissions.opener_scope, args); !in_scope)
-      return fail(refused + in_scope.error().message);
+      return fail(ErrorKind::kRefused, refused(operation) + in_scope.error().message);
   return {};
+}
+
+Result<> decide(const PermissionSet& permissions, std::string_view operation, std::string_view window_label,
+                std::string_view origin, const nlohmann::json& args) {
+  if (auto caller = decide_caller(permissions, operation, window_label, origin); !caller) return caller;
+  return decide_arguments(permissions, operation, args);
 }
 
 }  // namespace webshell

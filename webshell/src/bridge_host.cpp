@@ -3,15 +3,33 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app_impl.h"
 #include "webshell/bridge.h"
+#include "webshell/window.h"
 
 namespace webshell::detail {
 
-BridgeHost::BridgeHost(App& app, RunScript run_script) : app_(app), run_script_(std::move(run_script)) {
-  add_shared_app_operations(operations_);
-  add_shared_image_operations(operations_);
-  add_shared_menu_operations(operations_);
-  add_shared_window_operations(operations_);
+namespace {
+
+BridgeHost::RunScript scripts_to_windows(App& app) {
+  return [&app](const std::string& label, const std::string& script) {
+    auto window = app.window(label);
+    if (auto* native = window ? window->native() : nullptr) native->run_script(script);
+  };
+}
+
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+Result<Json> bad_argument(std::string message) { return fail(ErrorKind::kBadArgument, std::move(message)); }
+
+}  // namespace
+
+BridgeHost::BridgeHost(App& app, RunScript run_script)
+    : app_(app), run_script_(run_script ? std::move(run_script) : scripts_to_windows(app)) {
+  add_app_operations(operations_);
+  add_image_operations(operations_);
+  add_menu_operations(operations_);
+  add_window_operations(operations_);
 }
 
 std::vector<std::string> BridgeHost::operation_names() const {
@@ -20,20 +38,40 @@ std::vector<std::string> BridgeHost::operation_names() const {
   return names;
 }
 
-Result<Json> BridgeHost::invoke(const std::string& label, std::string_view origin, std::string_view operation,
-                                std::string_view args_text) {
-  auto args = Json::parse(args_text, nullptr, /*allow_exceptions=*/false);
-  if (args.is_discarded()) return fail("the arguments are not JSON");
+// The web process says which frame called; for the main frame the UI process knows on its own
+// which page the view shows, and the two must agree.
+Result<> BridgeHost::check_main_frame(const Caller& caller, std::string_view operation,
+                                      const std::string& origin) {
+  if (!caller.main_frame) return {};
+  auto window = app_.window(caller.label);
+  auto* native = window ? window->native() : nullptr;
+  if (native && origin_of(native->uri()) == origin) return {};
+  return fail(ErrorKind::kRefused, "operation " + in_quotes(operation) + " refused: origin " +
+                                       in_quotes(origin) + " is not that of the window's page");
+}
+
+void BridgeHost::invoke(const Caller& caller, std::string_view operation, std::string_view args_text,
+                        Reply reply) {
   const auto& permissions = app_.context().bridge.permissions;
-  if (auto allowed = decide(permissions, operation, label, origin, args); !allowed)
-    return std::unexpected(allowed.error());
+  std::string origin =
+      caller_origin(caller.frame_url, caller.security_origin ? &*caller.security_origin : nullptr);
+  if (auto allowed = decide_caller(permissions, operation, caller.label, origin); !allowed)
+    return reply(std::unexpected(allowed.error()));
+  if (auto same = check_main_frame(caller, operation, origin); !same)
+    return reply(std::unexpected(same.error()));
+  auto args = Json::parse(args_text, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return reply(bad_argument("the arguments are not JSON"));
+  if (auto allowed = decide_arguments(permissions, operation, args); !allowed)
+    return reply(std::unexpected(allowed.error()));
   auto found = operations_.find(operation);
-  if (found == operations_.end()) return unsupported(operation);
-  BridgeCall call{app_, *this, label, args};
+  if (found == operations_.end()) return reply(unsupported(operation));
+  BridgeCall call{app_, *this, *app_.impl().platform, caller.label};
   try {
-    return found->second(call);
+    found->second(call, args, reply);
+  } catch (const ArgumentError& error) {
+    reply(bad_argument(error.message));
   } catch (const std::exception& error) {  // a JSON type mismatch, say: never across the platform
-    return fail(std::string(operation) + ": " + error.what());
+    reply(bad_argument(std::string(operation) + ": " + error.what()));
   }
 }
 
@@ -76,60 +114,79 @@ bool BridgeHost::menu_item_chosen(std::uint32_t rid) {
   return node->checked;
 }
 
+BridgeHost* bridge_of(App& app) { return app.impl().bridge.get(); }
+
 Result<Json> unsupported(std::string_view operation) {
-  return fail(std::string(operation) + ": unsupported on this platform");
+  return fail(ErrorKind::kUnsupported, std::string(operation) + ": unsupported on this platform");
 }
 
-Result<std::string> text_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_string())
-    return fail(std::string("needs a \"") + key + "\" text");
+namespace arg {
+
+namespace {
+
+[[noreturn]] void needs(const char* key, const char* what) {
+  throw ArgumentError{std::string("needs a \"") + key + "\" " + what};
+}
+
+}  // namespace
+
+bool has(const Json& args, const char* key) { return args.is_object() && args.contains(key); }
+
+std::string text(const Json& args, const char* key) {
+  if (!has(args, key) || !args[key].is_string()) needs(key, "text");
   return args[key].get<std::string>();
 }
 
-Result<std::vector<std::string>> texts_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_array())
-    return fail(std::string("needs a \"") + key + "\" list of texts");
+std::optional<std::string> optional_text(const Json& args, const char* key) {
+  if (!has(args, key)) return std::nullopt;
+  return text(args, key);
+}
+
+std::vector<std::string> texts(const Json& args, const char* key) {
+  if (!has(args, key) || !args[key].is_array()) needs(key, "list of texts");
   std::vector<std::string> texts;
   for (const auto& item : args[key]) {
-    if (!item.is_string()) return fail(std::string("needs a \"") + key + "\" list of texts");
+    if (!item.is_string()) needs(key, "list of texts");
     texts.push_back(item.get<std::string>());
   }
   return texts;
 }
 
-Result<std::uint32_t> rid_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_number_unsigned() ||
-      args[key].get<std::uint64_t>() > UINT32_MAX)
-    return fail(std::string("needs a \"") + key + "\" resource handle");
+std::uint32_t rid(const Json& args, const char* key) {
+  if (!has(args, key) || !args[key].is_number_unsigned() || args[key].get<std::uint64_t>() > UINT32_MAX)
+    needs(key, "resource handle");
   return args[key].get<std::uint32_t>();
 }
 
-Result<std::int64_t> number_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_number())
-    return fail(std::string("needs a \"") + key + "\" number");
+std::int64_t number(const Json& args, const char* key) {
+  if (!has(args, key) || !args[key].is_number()) needs(key, "number");
   // A fraction is cut to a whole number; one too large for that must not reach the conversion.
   constexpr double kLargest = 9.0e18;
   if (const auto& value = args[key]; value.is_number_float() && !(std::abs(value.get<double>()) <= kLargest))
-    return fail(std::string("\"") + key + "\" is out of range");
+    throw ArgumentError{std::string("\"") + key + "\" is out of range"};
   return args[key].get<std::int64_t>();
 }
 
-Result<std::vector<std::uint8_t>> bytes_arg(const Json& args, const char* key) {
-  if (!args.is_object() || !args.contains(key) || !args[key].is_array())
-    return fail(std::string("needs a \"") + key + "\" list of bytes");
+std::vector<std::uint8_t> bytes(const Json& args, const char* key) {
+  if (!has(args, key) || !args[key].is_array()) needs(key, "list of bytes");
   std::vector<std::uint8_t> bytes;
   bytes.reserve(args[key].size());
   for (const auto& value : args[key]) {
     if (!value.is_number_unsigned() || value.get<std::uint64_t>() > 255)
-      return fail(std::string("\"") + key + "\" holds something other than bytes");
+      throw ArgumentError{std::string("\"") + key + "\" holds something other than bytes"};
     bytes.push_back(value.get<std::uint8_t>());
   }
   return bytes;
 }
 
-Result<std::string> target_label(const BridgeCall& call) {
-  if (!call.args.is_object() || !call.args.contains("label")) return call.label;
-  return text_arg(call.args, "label");
+}  // namespace arg
+
+Result<NativeWindow*> window_arg(BridgeCall& call, const std::optional<std::string>& label,
+                                 std::string_view what) {
+  const std::string& wanted = label ? *label : call.label;
+  auto window = call.app.window(wanted);
+  if (auto* native = window ? window->native() : nullptr) return native;
+  return fail(ErrorKind::kBadArgument, "no " + std::string(what) + " labelled \"" + wanted + "\"");
 }
 
 void unpremultiply(std::vector<std::uint8_t>& rgba) {

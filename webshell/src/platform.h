@@ -1,16 +1,108 @@
 #pragma once
-// The one interface every platform backend implements (GTK here, Cocoa beside it).
+// The one interface every platform backend implements (GTK here, Cocoa beside it): native
+// primitives only. Everything pages can ask for is built from these in portable code.
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "page_resources.h"
 #include "webshell/app.h"
 #include "webshell/menu.h"
 #include "webshell/result.h"
 #include "webshell/window.h"
 
 namespace webshell::detail {
+
+// Physical pixels; positions count from the top left of the primary screen.
+struct Point {
+  double x = 0, y = 0;
+};
+struct Size {
+  double width = 0, height = 0;
+};
+// Where the system keeps a window's position to itself, only its size is known.
+struct Placement {
+  std::optional<Point> position;
+  Size size;
+};
+
+struct Screen {
+  std::string name;
+  Point position;
+  Size size;
+  double scale = 1;
+  bool primary = false;
+};
+
+struct WindowState {
+  bool visible = false;
+  bool minimised = false;
+  bool maximised = false;
+  bool full_screen = false;
+  bool focused = false;
+  bool resizable = false;
+  bool closable = false;
+  bool decorated = false;
+  bool enabled = false;
+  bool minimizable = false;
+  bool maximizable = false;
+  bool always_on_top = false;
+};
+
+// A page-built menu as it is at the moment it is shown: plain values, no handles to follow.
+struct MenuEntry {
+  enum class Kind { kSubmenu, kItem, kCheck, kSeparator };
+  enum class Role { kNone, kWindows, kHelp };  // menus the system fills on its own
+  Kind kind = Kind::kItem;
+  std::uint32_t rid = 0;  // what MenuChosen is told
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<Shortcut> shortcut;  // read from the page's accelerator by the portable rule
+  std::optional<Image> icon;
+  Role role = Role::kNone;
+  std::vector<MenuEntry> items;
+};
+struct MenuSnapshot {
+  std::string title;
+  std::vector<MenuEntry> items;
+};
+// An item of a shown menu was chosen; returns the item's checked state afterwards.
+using MenuChosen = std::function<bool(std::uint32_t rid)>;
+
+// Folders the system names; the application's own ones are built from these.
+enum class Folder {
+  kHome,
+  kConfig,
+  kData,
+  kLocalData,
+  kCache,
+  kRuntime,
+  kTemp,
+  kAppLog,  // the application's log folder, which the systems place differently
+  kExecutable,
+  kResource,
+  kDesktop,
+  kDocument,
+  kDownload,
+  kMusic,
+  kPicture,
+  kPublic,
+  kTemplate,
+  kVideo,
+};
+
+// What differs between platforms without being a call.
+struct PlatformTraits {
+  bool primary_is_command = false;  // "<Primary>" in an accelerator is Command, not Control
+  bool window_menu = false;         // a window may carry a menu bar of its own
+  bool menu_roles = false;          // the menu bar has windows and help menus the system fills
+};
 
 class NativeWindow {
  public:
@@ -19,6 +111,23 @@ class NativeWindow {
   virtual bool visible_and_not_minimised() const = 0;
   virtual void present() = 0;  // raise, key window, application active
   virtual void load(const std::string& uri) = 0;
+  // The address of the web view's page as the UI process knows it (not as the page says).
+  virtual std::string uri() const = 0;
+  // Runs `script` in the page, in the world the page bridge lives in.
+  virtual void run_script(const std::string& script) = 0;
+
+  virtual std::string title() const = 0;
+  virtual std::string theme() const = 0;  // "light" or "dark"
+  virtual double scale() const = 0;
+  virtual Placement frame() const = 0;          // the whole window, with the system's frame
+  virtual Placement content_rect() const = 0;   // inside the frame
+  virtual Placement web_view_rect() const = 0;  // position within the content
+  virtual WindowState state() const = 0;
+  virtual std::optional<Screen> screen() const = 0;  // the one it is on, if any
+  virtual void toggle_maximize() = 0;
+  // Page menus: shown at `at` (page coordinates) over the web view, or as the menu bar.
+  virtual Result<> show_menu(const MenuSnapshot& menu, Point at, MenuChosen chosen) = 0;
+  virtual Result<> set_menu_bar(const MenuSnapshot& menu, MenuChosen chosen) = 0;
 };
 
 class Platform {
@@ -38,6 +147,18 @@ class Platform {
   // Main thread. `gone` runs when the native window has been destroyed.
   virtual Result<std::unique_ptr<NativeWindow>> create_window(App& app, const WindowConfig& config,
                                                               std::function<void()> gone) = 0;
+
+  // Native services, main thread.
+  virtual PlatformTraits traits() const = 0;
+  virtual std::optional<std::string> bundle_type() const = 0;  // how the program was packaged
+  virtual std::vector<Screen> screens() const = 0;
+  virtual Result<Point> cursor() const = 0;
+  // Any format the system reads, as straight-alpha RGBA.
+  virtual Result<Image> decode_image(std::span<const std::uint8_t> bytes) const = 0;
+  // An error of kind kUnsupported when the system has no such folder at all.
+  virtual Result<std::string> standard_folder(Folder folder, std::string_view identifier) const = 0;
+  // Shows `path` in the file manager; `done` may run later.
+  virtual void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) = 0;
 };
 
 std::unique_ptr<Platform> make_platform();

@@ -38,9 +38,16 @@ inline constexpr std::string_view kOpenUrlOperation = "opener.open_url";
 
 // Pure. Decides one invocation, in this order: the operation is in the set; the window label
 // matches one of the window patterns; the origin is one of the origins; for opener.open_url,
-// args["url"] is inside the opener scope. A refusal is an error whose message says why.
+// args["url"] is inside the opener scope. A refusal is an error of kind kRefused whose message
+// says why.
 Result<> decide(const PermissionSet& permissions, std::string_view operation, std::string_view window_label,
                 std::string_view origin, const nlohmann::json& args);
+// The part of decide() that needs no arguments: a caller refused here never has them parsed.
+Result<> decide_caller(const PermissionSet& permissions, std::string_view operation,
+                       std::string_view window_label, std::string_view origin);
+// The part that reads them: the opener scope, for opener.open_url only.
+Result<> decide_arguments(const PermissionSet& permissions, std::string_view operation,
+                          const nlohmann::json& args);
 
 // fnmatch without FNM_PATHNAME: '*' also crosses '/'.
 bool glob_matches(std::string_view pattern, std::string_view text);
@@ -48,5 +55,11 @@ bool glob_matches(std::string_view pattern, std::string_view text);
 // "scheme://host[:port]" of an absolute hierarchical URL; "null" for anything else
 // (about:blank, data:, blob:, text that does not parse).
 std::string origin_of(std::string_view url_text);
+
+// The origin a call is judged by, from what the backend reports of the calling frame: the origin
+// of its URL, and "null" when the platform's own security origin for the frame says otherwise.
+// So a frame that inherits its parent's origin (about:blank, srcdoc) or has none of its own
+// (data:, blob:) never holds a permission, on any platform.
+std::string caller_origin(std::string_view frame_url, const std::string* security_origin);
 
 }  // namespace webshell

@@ -1,9 +1,10 @@
-// The page bridge on Cocoa. Pages call window.<global_name>.invoke(operation, args); the call
-// reaches a script message handler with reply, and the shared bridge host decides it from what
-// WebKit itself reports: the calling frame's security origin and the web view it came from.
+// The page bridge's transport on Cocoa. Pages call window.<global_name>.invoke(operation, args); the
+// call reaches a script message handler with reply, and the shared bridge host decides it from what
+// WebKit itself reports: the calling frame's URL and security origin, and the web view it came from.
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "../bridge_host.h"
 #include "../link_listener_script.h"
 #include "cocoa_platform.h"
 
@@ -39,7 +40,7 @@ constexpr std::string_view kInstaller = R"js(
 })
 )js";
 
-// "scheme://host[:port]"; "null" for an opaque origin (about:blank, data:).
+// "scheme://host[:port]" of a frame's security origin; "null" for an opaque one.
 std::string origin_text(WKSecurityOrigin* origin) {
   std::string scheme = std_string(origin.protocol), host = std_string(origin.host);
   if (scheme.empty() || host.empty()) return "null";
@@ -56,61 +57,49 @@ using webshell::cocoa::ns_string;
 using webshell::cocoa::std_string;
 
 @interface WSBridgeHandler : NSObject <WKScriptMessageHandlerWithReply>
-- (instancetype)initWithHost:(webshell::detail::BridgeHost*)host;
-- (void)forget;
+- (instancetype)initWithApp:(webshell::App*)app;
 @end
 
 @implementation WSBridgeHandler {
-  webshell::detail::BridgeHost* _host;
+  webshell::App* _app;
 }
 
-- (instancetype)initWithHost:(webshell::detail::BridgeHost*)host {
-  if ((self = [super init])) _host = host;
+- (instancetype)initWithApp:(webshell::App*)app {
+  if ((self = [super init])) _app = app;
   return self;
 }
 
-// The label comes from the web view and the origin from the frame, as WebKit reports them; the
-// page's own words count for nothing.
+// The label comes from the web view, the frame's URL and origin from WebKit; the page's own words
+// count for nothing.
 - (void)userContentController:(WKUserContentController*)controller
       didReceiveScriptMessage:(WKScriptMessage*)message
                  replyHandler:(void (^)(id reply, NSString* errorMessage))reply {
   NSDictionary* body = [message.body isKindOfClass:[NSDictionary class]] ? message.body : nil;
   id operation = body[@"operation"];
   id args = body[@"args"];
-  if (!_host || ![operation isKindOfClass:[NSString class]] || ![args isKindOfClass:[NSString class]])
+  auto* host = webshell::detail::bridge_of(*_app);
+  if (!host || ![operation isKindOfClass:[NSString class]] || ![args isKindOfClass:[NSString class]])
     return reply(nil, @"malformed bridge message");
   WKWebView* view = message.webView;
-  std::string label = [view isKindOfClass:[WSWebView class]] ? std_string(((WSWebView*)view).label) : "";
-  std::string origin = webshell::cocoa::origin_text(message.frameInfo.securityOrigin);
-  auto result = _host->invoke(label, origin, std_string(operation), std_string(args));
-  if (!result) return reply(nil, ns_string(result.error().message));
-  reply(ns_string(webshell::detail::BridgeHost::reply_text(*result)), nil);
-}
-
-- (void)forget {
-  _host = nullptr;
+  WKFrameInfo* frame = message.frameInfo;
+  webshell::detail::Caller caller{
+      [view isKindOfClass:[WSWebView class]] ? std_string(((WSWebView*)view).label) : "",
+      std_string(frame.request.URL.absoluteString), webshell::cocoa::origin_text(frame.securityOrigin),
+      frame.mainFrame == YES};
+  host->invoke(caller, std_string(operation), std_string(args),
+               [reply](webshell::Result<webshell::detail::Json> result) {
+                 if (!result) return reply(nil, ns_string(result.error().message));
+                 reply(ns_string(webshell::detail::BridgeHost::reply_text(*result)), nil);
+               });
 }
 
 @end
 
 namespace webshell::cocoa {
 
-PageBridge::PageBridge(App& app)
-    : app_(app), host_(app, [app = &app](const std::string& label, const std::string& script) {
-        if (WSWebView* view = parts_of(*app, label).view)
-          [view evaluateJavaScript:ns_string(script) completionHandler:nil];
-      }) {
-  handler_ = [[WSBridgeHandler alloc] initWithHost:&host_];
-  add_general_operations(host_);
-  add_menu_operations(host_);
-  add_window_operations(host_);
-}
-
-// Web views may outlive the bridge by a turn of the loop; their handler then answers nothing.
-PageBridge::~PageBridge() { [handler_ forget]; }
-
-void PageBridge::attach(WKUserContentController* content) {
-  const BridgeConfig& config = app_.context().bridge;
+void attach_page_bridge(App& app, WKUserContentController* content) {
+  const BridgeConfig& config = app.context().bridge;
+  if (config.global_name.empty()) return;
   WKContentWorld* world = [WKContentWorld pageWorld];
   // Every frame gets the bridge; which calls go through is decided per call.
   std::string source = with_link_listener(kInstaller) + "(" + Json(std::string(kChannel)).dump() + ", " +
@@ -120,7 +109,9 @@ void PageBridge::attach(WKUserContentController* content) {
                                                 injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                              forMainFrameOnly:NO
                                                inContentWorld:world]];
-  [content addScriptMessageHandlerWithReply:handler_ contentWorld:world name:ns_string(kChannel)];
+  [content addScriptMessageHandlerWithReply:[[WSBridgeHandler alloc] initWithApp:&app]
+                               contentWorld:world
+                                       name:ns_string(kChannel)];
 }
 
 }  // namespace webshell::cocoa

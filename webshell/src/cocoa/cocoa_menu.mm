@@ -2,6 +2,9 @@
 // along the responder chain, plus the Services, Windows and Help registrations.
 #include "cocoa_platform.h"
 
+#include <algorithm>
+#include <cstring>
+#include <set>
 #include <type_traits>
 #include <variant>
 
@@ -137,6 +140,110 @@ id install_main_menu(const MenuBar& bar, const Identity& identity) {
   if (windows) NSApp.windowsMenu = windows;
   if (help) NSApp.helpMenu = help;
   return about;
+}
+
+}  // namespace webshell::cocoa
+
+// The target of every page menu item; the item's tag is its handle.
+@interface WSPageMenuTarget : NSObject
+- (instancetype)initWithChosen:(webshell::detail::MenuChosen)chosen;
+- (void)addCheckItem:(NSInteger)tag;
+- (void)chosen:(NSMenuItem*)item;
+@end
+
+@implementation WSPageMenuTarget {
+  webshell::detail::MenuChosen _chosen;
+  std::set<NSInteger> _checks;
+}
+
+- (void)addCheckItem:(NSInteger)tag {
+  _checks.insert(tag);
+}
+
+- (instancetype)initWithChosen:(webshell::detail::MenuChosen)chosen {
+  if ((self = [super init])) _chosen = std::move(chosen);
+  return self;
+}
+
+- (void)chosen:(NSMenuItem*)item {
+  bool checked = _chosen(static_cast<std::uint32_t>(item.tag));
+  if (_checks.contains(item.tag)) item.state = checked ? NSControlStateValueOn : NSControlStateValueOff;
+}
+
+@end
+
+namespace webshell::cocoa {
+
+namespace {
+
+using detail::MenuEntry;
+
+// Menu images are drawn at the menu's own size, whatever the page gave.
+constexpr CGFloat kMenuImageSide = 16;
+
+NSImage* image_of(const Image& image) {
+  NSBitmapImageRep* bitmap =
+      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                              pixelsWide:image.width
+                                              pixelsHigh:image.height
+                                           bitsPerSample:8
+                                         samplesPerPixel:4
+                                                hasAlpha:YES
+                                                isPlanar:NO
+                                          colorSpaceName:NSDeviceRGBColorSpace
+                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
+                                             bytesPerRow:image.width * 4
+                                            bitsPerPixel:32];
+  if (!bitmap || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) return nil;
+  std::memcpy(bitmap.bitmapData, image.rgba.data(), image.rgba.size());
+  CGFloat scale = kMenuImageSide / std::max(image.width, image.height);
+  NSImage* shown = [[NSImage alloc] initWithSize:NSMakeSize(image.width * scale, image.height * scale)];
+  [shown addRepresentation:bitmap];
+  return shown;
+}
+
+NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, WSPageMenuTarget* target,
+                PageMenuRoles* roles) {
+  NSMenu* menu = [[NSMenu alloc] initWithTitle:ns_string(title)];
+  menu.autoenablesItems = NO;  // the page's own enabled flags hold
+  for (const auto& entry : entries) {
+    if (entry.kind == MenuEntry::Kind::kSeparator) {
+      [menu addItem:[NSMenuItem separatorItem]];
+      continue;
+    }
+    NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(entry.text)
+                                                  action:nullptr
+                                           keyEquivalent:@""];
+    if (entry.kind == MenuEntry::Kind::kSubmenu) {
+      item.submenu = menu_of(entry.text, entry.items, target, roles);
+      if (roles && entry.role == MenuEntry::Role::kWindows) roles->windows = item.submenu;
+      if (roles && entry.role == MenuEntry::Role::kHelp) roles->help = item.submenu;
+    } else {
+      item.target = target;  // held weakly: the menu keeps it in representedObject
+      item.representedObject = target;
+      item.action = @selector(chosen:);
+      item.tag = static_cast<NSInteger>(entry.rid);
+      if (entry.kind == MenuEntry::Kind::kCheck) {
+        item.state = entry.checked ? NSControlStateValueOn : NSControlStateValueOff;
+        [target addCheckItem:item.tag];
+      }
+      if (entry.shortcut) {
+        item.keyEquivalent = key_equivalent_of(*entry.shortcut);
+        item.keyEquivalentModifierMask = modifier_flags_of(entry.shortcut->modifiers);
+      }
+      if (entry.icon) item.image = image_of(*entry.icon);
+    }
+    item.enabled = entry.enabled;
+    [menu addItem:item];
+  }
+  return menu;
+}
+
+}  // namespace
+
+NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles) {
+  WSPageMenuTarget* target = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)];
+  return menu_of(menu.title, menu.items, target, roles);
 }
 
 }  // namespace webshell::cocoa

@@ -94,7 +94,6 @@ Result<> CocoaPlatform::init(App& app) {
   NSWindow.allowsAutomaticWindowTabbing = NO;
   delegate_ = [[WSAppDelegate alloc] initWithPlatform:this];
   NSApp.delegate = delegate_;
-  if (!app.context().bridge.global_name.empty()) bridge_ = std::make_unique<PageBridge>(app);
   quit_on_signals();
   return {};
 }
@@ -173,10 +172,8 @@ void CocoaPlatform::post(std::function<void()> task) {
 Result<std::unique_ptr<detail::NativeWindow>> CocoaPlatform::create_window(App& app,
                                                                            const WindowConfig& config,
                                                                            std::function<void()> gone) {
-  return make_window(app, bridge_.get(), config, std::move(gone));
+  return make_window(app, config, std::move(gone));
 }
-
-CocoaPlatform& platform_of(App& app) { return static_cast<CocoaPlatform&>(*app.impl().platform); }
 
 }  // namespace webshell::cocoa
 

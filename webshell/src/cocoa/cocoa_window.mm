@@ -1,8 +1,10 @@
 #include <optional>
 #include <utility>
 
+#include "../bridge_host.h"
 #include "../download_place.h"
 #include "cocoa_platform.h"
+#include "cocoa_window_state.h"
 
 using webshell::cocoa::ns_string;
 using webshell::cocoa::std_string;
@@ -129,20 +131,19 @@ API_AVAILABLE(macos(11.3))
 // The window's navigation policy, consulted for every navigation action of its web view; it also
 // tells the page bridge when the view's page changes.
 @interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy bridge:(webshell::cocoa::PageBridge*)bridge;
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy app:(webshell::App*)app;
 @end
 
 @implementation WSNavigation {
   webshell::NavigationPolicy _policy;
-  webshell::cocoa::PageBridge* _bridge;
+  webshell::App* _app;
   id _downloads;  // downloads hold their delegate weakly
 }
 
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy
-                        bridge:(webshell::cocoa::PageBridge*)bridge {
+- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy app:(webshell::App*)app {
   if ((self = [super init])) {
     _policy = std::move(policy);
-    _bridge = bridge;
+    _app = app;
     if (@available(macOS 11.3, *)) _downloads = [[WSDownloads alloc] init];
   }
   return self;
@@ -150,8 +151,9 @@ API_AVAILABLE(macos(11.3))
 
 // A new page in the view: the event listeners of the old one go with it.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
-  if (_bridge && [webView isKindOfClass:[WSWebView class]])
-    _bridge->host().page_changed(std_string(((WSWebView*)webView).label));
+  auto* host = webshell::detail::bridge_of(*_app);
+  if (host && [webView isKindOfClass:[WSWebView class]])
+    host->page_changed(std_string(((WSWebView*)webView).label));
 }
 
 // Every frame comes here, the main frame and sub-frames alike. A failed provisional load needs no
@@ -273,7 +275,44 @@ class CocoaWindow final : public detail::NativeWindow {
     if (NSURL* address = url_from(uri)) [view_ loadRequest:[NSURLRequest requestWithURL:address]];
   }
 
-  NativeParts parts() const { return {window_, view_}; }
+  std::string uri() const override { return std_string(view_.URL.absoluteString); }
+  void run_script(const std::string& script) override {
+    [view_ evaluateJavaScript:ns_string(script) completionHandler:nil];
+  }
+
+  std::string title() const override { return std_string(window_.title); }
+  std::string theme() const override { return theme_of(window_); }
+  double scale() const override { return window_.backingScaleFactor; }
+  detail::Placement frame() const override { return frame_of(window_); }
+  detail::Placement content_rect() const override { return content_rect_of(window_); }
+  detail::Placement web_view_rect() const override { return web_view_rect_of(window_, view_); }
+  detail::WindowState state() const override { return state_of(window_); }
+  std::optional<detail::Screen> screen() const override {
+    return window_.screen ? std::optional(screen_from(window_.screen)) : std::nullopt;
+  }
+  void toggle_maximize() override { [window_ zoom:nil]; }
+
+  Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override {
+    NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
+    WSWebView* view = view_;
+    // Page coordinates count from the top left of the view.
+    NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
+    // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
+    dispatch_async(dispatch_get_main_queue(), ^{
+      [shown popUpMenuPositioningItem:nil atLocation:point inView:view];
+    });
+    return {};
+  }
+
+  // A macOS window has no menu bar of its own: the page's menu becomes the application's, and the
+  // system fills the menus that play a role.
+  Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override {
+    PageMenuRoles roles;
+    NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
+    if (roles.windows) NSApp.windowsMenu = roles.windows;
+    if (roles.help) NSApp.helpMenu = roles.help;
+    return {};
+  }
 
  private:
   NSWindow* window_;
@@ -284,7 +323,7 @@ class CocoaWindow final : public detail::NativeWindow {
   bool closed_ = false;
 };
 
-WKWebViewConfiguration* web_configuration(App& app, PageBridge* bridge) {
+WKWebViewConfiguration* web_configuration(App& app) {
   WKWebViewConfiguration* setup = [[WKWebViewConfiguration alloc] init];
   // The system's persistent store: the panel's cookies and storage survive a restart.
   setup.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
@@ -292,13 +331,13 @@ WKWebViewConfiguration* web_configuration(App& app, PageBridge* bridge) {
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
   [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&app.context().assets]
                 forURLScheme:ns_string(kLocalScheme)];
-  if (bridge) bridge->attach(setup.userContentController);
+  attach_page_bridge(app, setup.userContentController);
   return setup;
 }
 
-WSWebView* make_web_view(App& app, PageBridge* bridge, const WindowConfig& config) {
+WSWebView* make_web_view(App& app, const WindowConfig& config) {
   WSWebView* view = [[WSWebView alloc] initWithFrame:NSMakeRect(0, 0, config.width, config.height)
-                                       configuration:web_configuration(app, bridge)];
+                                       configuration:web_configuration(app)];
   view.label = ns_string(config.label);
   if (@available(macOS 13.3, *)) view.inspectable = NO;  // no web inspector, whatever the build
   return view;
@@ -320,31 +359,23 @@ NSWindow* make_ns_window(const WindowConfig& config) {
 
 }  // namespace
 
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, PageBridge* bridge,
-                                                          const WindowConfig& config,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
                                                           std::function<void()> gone) {
   NSURL* start = url_from(config.url);
   if (!start) return fail("the start address is not a URL: " + config.url);
   NSWindow* window = make_ns_window(config);
   if (!window) return fail("the system did not create the window");
-  WSWebView* view = make_web_view(app, bridge, config);
+  WSWebView* view = make_web_view(app, config);
   if (!view) return fail("the system did not create the web view");
   window.contentView = view;  // fills the content area and follows its size
   [window center];
 
   auto native = std::make_unique<CocoaWindow>(
-      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy bridge:bridge],
-      std::move(gone));
+      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy app:&app], std::move(gone));
   [window makeKeyAndOrderFront:nil];
   [window makeFirstResponder:view];
   [view loadRequest:[NSURLRequest requestWithURL:start]];
   return native;
-}
-
-NativeParts parts_of(App& app, std::string_view label) {
-  auto window = app.window(label);
-  auto* native = window ? window->native() : nullptr;
-  return native ? static_cast<CocoaWindow*>(native)->parts() : NativeParts{};
 }
 
 }  // namespace webshell::cocoa

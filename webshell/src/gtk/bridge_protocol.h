@@ -3,13 +3,14 @@
 
 namespace webshell::gtk {
 
-// Web process to shell, with a reply. Parameters "(sss)": operation, arguments as JSON text, and
-// the URI of the frame whose script made the call, read by the extension from WebKit.
+// Web process to shell, with a reply. Parameters "(sssb)": operation, arguments as JSON text, the
+// URI of the frame whose script made the call and whether it is the main frame, both read by the
+// extension from WebKit.
 inline constexpr char kInvokeMessage[] = "webshell.invoke";
 // The reply's parameters "(bs)": true and the result as JSON text, or false and an error message.
 inline constexpr char kReplyMessage[] = "webshell.reply";
 inline constexpr char kReplyType[] = "(bs)";
-inline constexpr char kInvokeType[] = "(sss)";
+inline constexpr char kInvokeType[] = "(sssb)";
 // Initialisation data of the extension "(sb)": the bridge's global name, and whether pages get
 // the link-click listener.
 inline constexpr char kSettingsType[] = "(sb)";

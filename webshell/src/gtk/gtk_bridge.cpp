@@ -1,75 +1,60 @@
 #include "gtk_bridge.h"
 
+#include "../bridge_host.h"
 #include "bridge_protocol.h"
-#include "gtk_platform.h"
 
 namespace webshell::gtk {
 
-struct PageBridge::Attachment {
-  PageBridge* bridge;
+namespace {
+
+struct Attachment {
+  App* app;
   std::string label;
 };
 
-PageBridge::PageBridge(App& app)
-    : host_(app, [app = &app](const std::string& label, const std::string& script) {
-        if (WebKitWebView* view = web_view_of(*app, label))
-          webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                              nullptr);
-      }) {
-  add_general_operations(host_);
-  add_image_operations(host_);
-  add_menu_operations(host_);
-  add_window_operations(host_);
-}
-
-void PageBridge::attach(WebKitWebView* view, const std::string& label) {
-  auto* attachment = new Attachment{this, label};
-  g_signal_connect_data(
-      view, "user-message-received", G_CALLBACK(on_message), attachment,
-      +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), attachment);
-}
-
-gboolean PageBridge::on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
-  auto* attachment = static_cast<Attachment*>(data);
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  Result<Json> result = fail("malformed bridge message");
-  if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kInvokeType))) {
-    const char *operation = nullptr, *args = nullptr, *uri = nullptr;
-    g_variant_get(parameters, "(&s&s&s)", &operation, &args, &uri);
-    result = attachment->bridge->host_.invoke(attachment->label, origin_of(uri), operation, args);
-  }
+void send_reply(WebKitUserMessage* message, const Result<detail::Json>& result) {
   std::string text = result ? detail::BridgeHost::reply_text(*result) : result.error().message;
   g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
   webkit_user_message_send_reply(
       message, webkit_user_message_new(kReplyMessage, g_variant_new(kReplyType, result.has_value(), valid)));
+}
+
+gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kInvokeMessage) != 0) return FALSE;
+  auto* attachment = static_cast<Attachment*>(data);
+  auto* host = detail::bridge_of(*attachment->app);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!host || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kInvokeType))) {
+    send_reply(message, fail(ErrorKind::kBadArgument, "malformed bridge message"));
+    return TRUE;
+  }
+  const char *operation = nullptr, *args = nullptr, *uri = nullptr;
+  gboolean main_frame = FALSE;
+  g_variant_get(parameters, "(&s&s&sb)", &operation, &args, &uri, &main_frame);
+  detail::Caller caller{attachment->label, uri, std::nullopt, main_frame != FALSE};
+  // The message stays ours until the reply, which may come after this handler has returned.
+  auto* kept = WEBKIT_USER_MESSAGE(g_object_ref(message));
+  host->invoke(caller, operation, args, [kept](Result<detail::Json> result) {
+    g_autoptr(WebKitUserMessage) message = kept;  // the one reply lets it go
+    send_reply(message, result);
+  });
   return TRUE;
 }
 
-void PageBridge::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* attachment = static_cast<Attachment*>(data);
-  attachment->bridge->host_.page_changed(attachment->label);
-}
-
-namespace {
-
-detail::NativeWindow* native_of(App& app, const std::string& label) {
-  auto window = app.window(label);
-  return window ? window->native() : nullptr;
+  if (auto* host = detail::bridge_of(*attachment->app)) host->page_changed(attachment->label);
 }
 
 }  // namespace
 
-WebKitWebView* web_view_of(App& app, const std::string& label) {
-  auto* native = native_of(app, label);
-  return native ? parts_of(*native).view : nullptr;
-}
-
-GtkWindow* gtk_window_of(App& app, const std::string& label) {
-  auto* native = native_of(app, label);
-  return native ? parts_of(*native).window : nullptr;
+void attach_page_bridge(App& app, WebKitWebView* view, const std::string& label) {
+  auto* attachment = new Attachment{&app, label};
+  g_signal_connect_data(
+      view, "user-message-received", G_CALLBACK(on_message), attachment,
+      +[](gpointer data, GClosure*) { delete static_cast<Attachment*>(data); }, GConnectFlags{});
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), attachment);
 }
 
 }  // namespace webshell::gtk

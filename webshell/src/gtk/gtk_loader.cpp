@@ -60,6 +60,20 @@ class ModulePlatform final : public Platform {
     return owned_->create_window(app, config, std::move(gone));
   }
 
+  PlatformTraits traits() const override { return owned_->traits(); }
+  std::optional<std::string> bundle_type() const override { return owned_->bundle_type(); }
+  std::vector<Screen> screens() const override { return owned_->screens(); }
+  Result<Point> cursor() const override { return owned_->cursor(); }
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override {
+    return owned_->decode_image(bytes);
+  }
+  Result<std::string> standard_folder(Folder folder, std::string_view identifier) const override {
+    return owned_->standard_folder(folder, identifier);
+  }
+  void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override {
+    owned_->reveal(app, path, std::move(done));
+  }
+
   // Any thread. Before the backend exists there is no window to act on, so such tasks are dropped.
   void post(std::function<void()> task) override {
     if (auto* platform = real_.load()) platform->post(std::move(task));

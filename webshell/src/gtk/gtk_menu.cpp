@@ -128,8 +128,6 @@ void activate(GSimpleAction*, GVariant*, gpointer data) {
 
 }  // namespace
 
-const char* action_group(StandardAction action) { return route(action).group; }
-
 const char* action_name(StandardAction action) { return route(action).name; }
 
 GdkModifierType modifier_mask(const Modifiers& modifiers) {
@@ -183,6 +181,124 @@ GtkEventController* make_shortcut_controller(const MenuBar& bar) {
     }
   }
   return controller;
+}
+
+namespace {
+
+GdkModifierType page_modifier_mask(const Modifiers& modifiers) {
+  unsigned mask = 0;
+  if (modifiers.control) mask |= GDK_CONTROL_MASK;
+  if (modifiers.option) mask |= GDK_ALT_MASK;
+  if (modifiers.command) mask |= GDK_SUPER_MASK;
+  if (modifiers.shift) mask |= GDK_SHIFT_MASK;
+  return static_cast<GdkModifierType>(mask);
+}
+
+Owned<GIcon> icon_of(const Image& image) {
+  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  return Owned<GIcon>(G_ICON(gdk_memory_texture_new(image.width, image.height, GDK_MEMORY_R8G8B8A8, bytes,
+                                                    static_cast<gsize>(image.width) * 4)));
+}
+
+class PageMenuBuilder {
+ public:
+  PageMenuBuilder(const char* prefix, detail::MenuChosen chosen)
+      : prefix_(prefix), chosen_(std::move(chosen)) {}
+
+  PageMenuModel build(const detail::MenuSnapshot& menu) {
+    return {menu_of(menu.items),
+            Owned<GSimpleActionGroup>(static_cast<GSimpleActionGroup*>(g_object_ref(actions_.get())))};
+  }
+
+ private:
+  using Entry = detail::MenuEntry;
+
+  // Separators become section breaks.
+  Owned<GMenu> menu_of(const std::vector<Entry>& entries) {
+    Owned<GMenu> menu(g_menu_new());
+    Owned<GMenu> section(g_menu_new());
+    for (const auto& entry : entries) {
+      if (entry.kind == Entry::Kind::kSeparator) {
+        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+        section.reset(g_menu_new());
+      } else if (entry.kind == Entry::Kind::kSubmenu) {
+        auto submenu = menu_of(entry.items);
+        g_menu_append_submenu(section.get(), entry.text.c_str(), G_MENU_MODEL(submenu.get()));
+      } else {
+        auto item = item_of(entry);
+        g_menu_append_item(section.get(), item.get());
+      }
+    }
+    g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+    return menu;
+  }
+
+  Owned<GMenuItem> item_of(const Entry& entry) {
+    std::string name = "item-" + std::to_string(entry.rid);
+    Owned<GSimpleAction> action(
+        entry.kind == Entry::Kind::kCheck
+            ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(entry.checked))
+            : g_simple_action_new(name.c_str(), nullptr));
+    g_simple_action_set_enabled(action.get(), entry.enabled);
+    struct Activation {
+      detail::MenuChosen chosen;
+      std::uint32_t rid;
+    };
+    g_signal_connect_data(
+        action.get(), "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
+          auto* activation = static_cast<Activation*>(data);
+          bool checked = activation->chosen(activation->rid);
+          if (g_action_get_state_type(G_ACTION(action)))
+            g_simple_action_set_state(action, g_variant_new_boolean(checked));
+        }),
+        new Activation{chosen_, entry.rid},
+        +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags{});
+    g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
+    Owned<GMenuItem> item(g_menu_item_new(entry.text.c_str(), (std::string(prefix_) + "." + name).c_str()));
+    if (entry.shortcut) {
+      g_autofree char* accel =
+          gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(entry.shortcut->key)),
+                               page_modifier_mask(entry.shortcut->modifiers));
+      g_menu_item_set_attribute(item.get(), "accel", "s", accel);
+    }
+    if (entry.icon) g_menu_item_set_icon(item.get(), icon_of(*entry.icon).get());
+    return item;
+  }
+
+  const char* prefix_;
+  detail::MenuChosen chosen_;
+  Owned<GSimpleActionGroup> actions_{g_simple_action_group_new()};
+};
+
+}  // namespace
+
+PageMenuModel make_page_menu(const detail::MenuSnapshot& menu, const char* prefix,
+                             detail::MenuChosen chosen) {
+  return PageMenuBuilder(prefix, std::move(chosen)).build(menu);
+}
+
+void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
+                      detail::MenuChosen chosen) {
+  constexpr const char* kPrefix = "page-popup";
+  auto page_menu = make_page_menu(menu, kPrefix, std::move(chosen));
+  gtk_widget_insert_action_group(widget, kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
+  GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(page_menu.model.get()));
+  gtk_widget_set_parent(popover, widget);
+  GdkRectangle pointing{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &pointing);
+  gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
+  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* closed, gpointer) {
+                     // Unparented once the closing has finished, so an item's action still runs first.
+                     g_idle_add_full(
+                         G_PRIORITY_DEFAULT_IDLE,
+                         +[](gpointer widget) -> gboolean {
+                           gtk_widget_unparent(GTK_WIDGET(widget));
+                           return G_SOURCE_REMOVE;
+                         },
+                         closed, nullptr);
+                   }),
+                   nullptr);
+  gtk_popover_popup(GTK_POPOVER(popover));
 }
 
 }  // namespace webshell::gtk

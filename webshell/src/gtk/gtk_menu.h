@@ -7,13 +7,13 @@
 #include <functional>
 #include <string>
 
+#include "../platform.h"
+#include "gtk_owned.h"
 #include "webshell/app.h"
 #include "webshell/menu.h"
 
 namespace webshell::gtk {
 
-// "app" or "win" for the group that carries `action`, or null when Linux has no such action.
-const char* action_group(StandardAction action);
 // The GAction name within its group, e.g. "copy".
 const char* action_name(StandardAction action);
 
@@ -37,5 +37,18 @@ void add_application_actions(GtkApplication* application, const ApplicationActio
 // A controller for a window that runs the bar's shortcuts in the bubble phase, so only keys
 // the web page left unhandled reach it and page shortcuts keep working.
 GtkEventController* make_shortcut_controller(const MenuBar& bar);
+
+// A page-built menu as a model whose items run `chosen` through the actions of `actions`, which
+// must be inserted into a widget as `prefix`. Accelerators are shown, Control as Ctrl and
+// Command (<Meta>, <Super>) as Super.
+struct PageMenuModel {
+  Owned<GMenu> model;
+  Owned<GSimpleActionGroup> actions;
+};
+PageMenuModel make_page_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen);
+
+// Shows a page menu as a pop-up over `widget`, pointing at `at` in its coordinates.
+void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
+                      detail::MenuChosen chosen);
 
 }  // namespace webshell::gtk

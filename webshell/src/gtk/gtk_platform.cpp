@@ -87,7 +87,6 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 }  // namespace
 
 GtkPlatform::~GtkPlatform() {
-  bridge_.reset();
   g_clear_object(&web_.session);
   g_clear_object(&web_.context);
   g_clear_object(&web_.icon);
@@ -159,8 +158,7 @@ Result<> GtkPlatform::load_page_bridge(App& app) {
   webkit_web_context_set_web_process_extensions_directory(web_.context, folder->c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
       web_.context, g_variant_new(kSettingsType, config.global_name.c_str(), config.links_to_opener));
-  bridge_ = std::make_unique<PageBridge>(app);
-  web_.bridge = bridge_.get();
+  web_.bridged = &app;
   return {};
 }
 

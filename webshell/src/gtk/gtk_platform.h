@@ -14,8 +14,8 @@ namespace webshell::gtk {
 struct WebState {
   WebKitWebContext* context = nullptr;
   WebKitNetworkSession* session = nullptr;
-  GdkTexture* icon = nullptr;    // default window icon, if the application gave one
-  PageBridge* bridge = nullptr;  // null: pages get no bridge
+  GdkTexture* icon = nullptr;  // default window icon, if the application gave one
+  App* bridged = nullptr;      // the application whose bridge pages get; null: none
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -29,6 +29,15 @@ class GtkPlatform final : public detail::Platform {
   Result<std::unique_ptr<detail::NativeWindow>> create_window(App& app, const WindowConfig& config,
                                                               std::function<void()> gone) override;
 
+  // Native services (gtk_platform_services.cpp).
+  detail::PlatformTraits traits() const override;
+  std::optional<std::string> bundle_type() const override;
+  std::vector<detail::Screen> screens() const override;
+  Result<detail::Point> cursor() const override;
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
+  Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
+  void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
+
   GtkApplication* application() const { return application_; }
 
  private:
@@ -37,7 +46,6 @@ class GtkPlatform final : public detail::Platform {
 
   GtkApplication* application_ = nullptr;
   WebState web_;
-  std::unique_ptr<PageBridge> bridge_;
   MenuBar menu_bar_;
   GMenuModel* menu_model_ = nullptr;
   ApplicationActions actions_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gtk_platform.h"
+#include "gtk_window_state.h"
 #include "gtk_x11.h"
 
 namespace webshell::gtk {
@@ -26,6 +27,20 @@ class WebWindow final : public detail::NativeWindow {
   bool visible_and_not_minimised() const override;
   void present() override;
   void load(const std::string& uri) override;
+  std::string uri() const override;
+  void run_script(const std::string& script) override;
+
+  std::string title() const override;
+  std::string theme() const override { return theme_of(window_); }
+  double scale() const override { return gtk_widget_get_scale_factor(GTK_WIDGET(window_)); }
+  detail::Placement frame() const override { return frame_of(window_); }
+  detail::Placement content_rect() const override { return content_rect_of(window_); }
+  detail::Placement web_view_rect() const override { return web_view_rect_of(view_); }
+  detail::WindowState state() const override { return state_of(window_); }
+  std::optional<detail::Screen> screen() const override { return screen_of(window_); }
+  void toggle_maximize() override { gtk::toggle_maximize(window_); }
+  Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override;
+  Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
 
   NativeParts parts() const { return {window_, view_}; }
 
@@ -66,6 +81,7 @@ class WebWindow final : public detail::NativeWindow {
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;  // owned by the window
   NavigationPolicy policy_;
   std::function<void()> gone_;
 };
@@ -94,7 +110,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   take_drops();
   add_actions();
 
-  if (web.bridge) web.bridge->attach(view_, config.label);
+  if (web.bridged) attach_page_bridge(*web.bridged, view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   // Keep the last frame on a failed load instead of WebKit's own error page.
@@ -145,10 +161,10 @@ int WebWindow::add_menu_bar(GtkApplication* application, GtkWidget* box, const M
   gtk_widget_add_controller(GTK_WIDGET(window_), make_shortcut_controller(menu_bar));
   GMenuModel* model = gtk_application_get_menubar(application);
   if (!model) return 0;
-  GtkWidget* bar = gtk_popover_menu_bar_new_from_model(model);
-  gtk_box_append(GTK_BOX(box), bar);
+  menu_bar_ = gtk_popover_menu_bar_new_from_model(model);
+  gtk_box_append(GTK_BOX(box), menu_bar_);
   int height = 0;
-  gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, nullptr, &height, nullptr, nullptr);
+  gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &height, nullptr, nullptr);
   return height;
 }
 
@@ -280,6 +296,38 @@ void WebWindow::present() {
 
 void WebWindow::load(const std::string& uri) {
   if (view_) webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+std::string WebWindow::uri() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return uri ? uri : "";
+}
+
+void WebWindow::run_script(const std::string& script) {
+  if (view_)
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+std::string WebWindow::title() const {
+  const char* title = gtk_window_get_title(window_);
+  return title ? title : "";
+}
+
+Result<> WebWindow::show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) {
+  pop_up_page_menu(GTK_WIDGET(view_), menu, at, std::move(chosen));
+  return {};
+}
+
+// The page's menu takes the place of the window's own bar, so there is still one bar and the page
+// keeps its height.
+Result<> WebWindow::set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
+  if (!menu_bar_) return fail("no menu bar in this window");
+  constexpr const char* kPrefix = "page-menubar";
+  auto page_menu = make_page_menu(menu, kPrefix, std::move(chosen));
+  gtk_widget_insert_action_group(GTK_WIDGET(window_), kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
+  gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(menu_bar_), G_MENU_MODEL(page_menu.model.get()));
+  return {};
 }
 
 }  // namespace

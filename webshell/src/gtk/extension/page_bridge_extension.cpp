@@ -89,8 +89,9 @@ void on_invoke(const char* operation, const char* args, JSCValue* resolve, JSCVa
   if (!g_utf8_validate(operation, -1, nullptr) || !g_utf8_validate(args, -1, nullptr))
     return settle(reject, "the call is not valid text");
   const char* uri = webkit_frame_get_uri(frame);
-  auto* message =
-      webkit_user_message_new(kInvokeMessage, g_variant_new(kInvokeType, operation, args, uri ? uri : ""));
+  auto* message = webkit_user_message_new(
+      kInvokeMessage,
+      g_variant_new(kInvokeType, operation, args, uri ? uri : "", webkit_frame_is_main_frame(frame)));
   auto* call = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
 }

@@ -1,0 +1,117 @@
+#pragma once
+// A platform without a display, for the portable code's tests and fuzzers: fixed screens and
+// folders, windows that are plain values, and a record of what was asked of them.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace webshell::testing {
+
+struct StandInWindowRecord {
+  std::string uri = "app://localhost/index.html";
+  std::string title = "Janela";
+  detail::Placement frame{detail::Point{100, 50}, {1300, 860}};
+  detail::Placement content{detail::Point{110, 80}, {1280, 824}};
+  detail::Placement web_view{detail::Point{0, 24}, {1280, 800}};
+  detail::WindowState state{.visible = true,
+                            .resizable = true,
+                            .closable = true,
+                            .decorated = true,
+                            .enabled = true,
+                            .minimizable = true,
+                            .maximizable = true};
+  std::vector<std::string> scripts;
+  std::vector<detail::MenuSnapshot> popups;
+  std::vector<detail::Point> popup_points;
+  std::vector<detail::MenuSnapshot> bars;
+  detail::MenuChosen chosen;  // of the last menu shown
+};
+
+class StandInWindow final : public detail::NativeWindow {
+ public:
+  explicit StandInWindow(std::shared_ptr<StandInWindowRecord> record) : record_(std::move(record)) {}
+  bool visible_and_not_minimised() const override {
+    return record_->state.visible && !record_->state.minimised;
+  }
+  void present() override {}
+  void load(const std::string& uri) override { record_->uri = uri; }
+  std::string uri() const override { return record_->uri; }
+  void run_script(const std::string& script) override { record_->scripts.push_back(script); }
+  std::string title() const override { return record_->title; }
+  std::string theme() const override { return "light"; }
+  double scale() const override { return 1; }
+  detail::Placement frame() const override { return record_->frame; }
+  detail::Placement content_rect() const override { return record_->content; }
+  detail::Placement web_view_rect() const override { return record_->web_view; }
+  detail::WindowState state() const override { return record_->state; }
+  std::optional<detail::Screen> screen() const override { return std::nullopt; }
+  void toggle_maximize() override { record_->state.maximised = !record_->state.maximised; }
+  Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override {
+    record_->popups.push_back(menu);
+    record_->popup_points.push_back(at);
+    record_->chosen = std::move(chosen);
+    return {};
+  }
+  Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override {
+    record_->bars.push_back(menu);
+    record_->chosen = std::move(chosen);
+    return {};
+  }
+
+ private:
+  std::shared_ptr<StandInWindowRecord> record_;
+};
+
+class StandInPlatform final : public detail::Platform {
+ public:
+  // What the windows made on this platform are like, by label; shared with the test.
+  std::map<std::string, std::shared_ptr<StandInWindowRecord>> windows;
+  detail::PlatformTraits platform_traits;
+  std::vector<std::string> revealed;
+
+  Result<> init(App&) override { return {}; }
+  void install_menu_bar(App&, MenuBar) override {}
+  int run(std::function<void()> launched) override {
+    if (launched) launched();
+    return 0;
+  }
+  void quit(int) override {}
+  void post(std::function<void()>) override {}
+  Result<std::unique_ptr<detail::NativeWindow>> create_window(App&, const WindowConfig& config,
+                                                              std::function<void()>) override {
+    auto& record = windows[config.label];
+    if (!record) record = std::make_shared<StandInWindowRecord>();
+    record->uri = config.url;
+    record->title = config.title;
+    return std::make_unique<StandInWindow>(record);
+  }
+
+  detail::PlatformTraits traits() const override { return platform_traits; }
+  std::optional<std::string> bundle_type() const override { return std::nullopt; }
+  std::vector<detail::Screen> screens() const override {
+    return {{"left", {0, 0}, {1920, 1080}, 1, false}, {"right", {1920, 0}, {2560, 1440}, 2, true}};
+  }
+  Result<detail::Point> cursor() const override { return detail::Point{12, 34}; }
+  // "Decodes" a two-byte header (width, height) of opaque grey pixels.
+  Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override {
+    if (bytes.size() != 2) return fail(ErrorKind::kBadArgument, "cannot decode the image: unknown format");
+    return Image{bytes[0], bytes[1],
+                 std::vector<std::uint8_t>(static_cast<std::size_t>(bytes[0]) * bytes[1] * 4, 128)};
+  }
+  Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override {
+    using enum detail::Folder;
+    if (folder == kTemplate) return fail(ErrorKind::kUnsupported, "none here");
+    if (folder == kMusic) return fail("this user has none");
+    if (folder == kAppLog) return "/home/u/.local/state/" + std::string(identifier) + "/logs";
+    return folder == kConfig ? std::string("/home/u/.config") : std::string("/home/u");
+  }
+  void reveal(App&, const std::string& path, std::function<void(Result<>)> done) override {
+    revealed.push_back(path);
+    done({});
+  }
+};
+
+}  // namespace webshell::testing

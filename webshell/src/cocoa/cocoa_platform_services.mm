@@ -1,0 +1,125 @@
+// What the Cocoa platform offers the portable operations: screens, the cursor, decoding images, the
+// standard folders and the Finder.
+#include "../bridge_host.h"
+#include "cocoa_platform.h"
+#include "cocoa_window_state.h"
+
+namespace webshell::cocoa {
+
+namespace {
+
+std::string user_folder(NSSearchPathDirectory which) {
+  NSArray<NSString*>* found = NSSearchPathForDirectoriesInDomains(which, NSUserDomainMask, YES);
+  return found.count ? std_string(found.firstObject) : "";
+}
+
+Result<std::string> existing(std::string folder) {
+  if (folder.empty()) return fail("this user has none");
+  return folder;
+}
+
+}  // namespace
+
+detail::PlatformTraits CocoaPlatform::traits() const {
+  return {.primary_is_command = true, .window_menu = false, .menu_roles = true};
+}
+
+std::optional<std::string> CocoaPlatform::bundle_type() const {
+  if ([NSBundle.mainBundle.bundlePath hasSuffix:@".app"]) return "app";
+  return std::nullopt;
+}
+
+std::vector<detail::Screen> CocoaPlatform::screens() const {
+  std::vector<detail::Screen> screens;
+  for (NSScreen* screen in NSScreen.screens) screens.push_back(screen_from(screen));
+  return screens;
+}
+
+Result<detail::Point> CocoaPlatform::cursor() const {
+  NSPoint at = [NSEvent mouseLocation];
+  CGFloat scale = NSScreen.mainScreen ? NSScreen.mainScreen.backingScaleFactor : 1;
+  for (NSScreen* screen in NSScreen.screens)
+    if (NSPointInRect(at, screen.frame)) scale = screen.backingScaleFactor;
+  return top_left_of(NSMakeRect(at.x, at.y, 0, 0), scale);
+}
+
+// Any format the system reads, drawn into 8-bit RGBA and handed over with straight alpha.
+Result<Image> CocoaPlatform::decode_image(std::span<const std::uint8_t> bytes) const {
+  NSData* data = [NSData dataWithBytes:bytes.data() length:bytes.size()];
+  NSBitmapImageRep* source = data ? [NSBitmapImageRep imageRepWithData:data] : nil;
+  if (!source) return fail(ErrorKind::kBadArgument, "cannot decode the image: unknown format");
+  NSInteger width = source.pixelsWide, height = source.pixelsHigh;
+  if (width <= 0 || height <= 0 || width > Image::kLargestSide || height > Image::kLargestSide)
+    return fail(ErrorKind::kBadArgument, "the size is out of range");
+  NSBitmapImageRep* target = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                                                     pixelsWide:width
+                                                                     pixelsHigh:height
+                                                                  bitsPerSample:8
+                                                                samplesPerPixel:4
+                                                                       hasAlpha:YES
+                                                                       isPlanar:NO
+                                                                 colorSpaceName:NSDeviceRGBColorSpace
+                                                                    bytesPerRow:width * 4
+                                                                   bitsPerPixel:32];
+  NSGraphicsContext* context = target ? [NSGraphicsContext graphicsContextWithBitmapImageRep:target] : nil;
+  if (!context) return fail("cannot decode the image: no drawing context");
+  [NSGraphicsContext saveGraphicsState];
+  [NSGraphicsContext setCurrentContext:context];
+  [source drawInRect:NSMakeRect(0, 0, width, height)];
+  [context flushGraphics];
+  [NSGraphicsContext restoreGraphicsState];
+  const unsigned char* pixels = target.bitmapData;
+  Image image{static_cast<int>(width), static_cast<int>(height), {pixels, pixels + width * height * 4}};
+  // Drawing leaves premultiplied pixels behind.
+  detail::unpremultiply(image.rgba);
+  return image;
+}
+
+// Standard folders as macOS names them.
+Result<std::string> CocoaPlatform::standard_folder(detail::Folder folder, std::string_view identifier) const {
+  using enum detail::Folder;
+  switch (folder) {
+    case kHome:
+      return std_string(NSHomeDirectory());
+    case kConfig:
+    case kData:
+    case kLocalData:
+      return existing(user_folder(NSApplicationSupportDirectory));
+    case kCache:
+      return existing(user_folder(NSCachesDirectory));
+    case kTemp:
+      return std_string(NSTemporaryDirectory());
+    case kAppLog:
+      return existing(user_folder(NSLibraryDirectory) + "/Logs/" + std::string(identifier));
+    case kExecutable:
+      return std_string(NSBundle.mainBundle.executablePath.stringByDeletingLastPathComponent);
+    case kResource:
+      return std_string(NSBundle.mainBundle.resourcePath);
+    case kDesktop:
+      return existing(user_folder(NSDesktopDirectory));
+    case kDocument:
+      return existing(user_folder(NSDocumentDirectory));
+    case kDownload:
+      return existing(user_folder(NSDownloadsDirectory));
+    case kMusic:
+      return existing(user_folder(NSMusicDirectory));
+    case kPicture:
+      return existing(user_folder(NSPicturesDirectory));
+    case kPublic:
+      return existing(user_folder(NSSharedPublicDirectory));
+    case kVideo:
+      return existing(user_folder(NSMoviesDirectory));
+    case kRuntime:
+    case kTemplate:
+      break;  // no per-user runtime or templates folder exists on macOS
+  }
+  return fail(ErrorKind::kUnsupported, "this system has none");
+}
+
+void CocoaPlatform::reveal(App&, const std::string& path, std::function<void(Result<>)> done) {
+  [[NSWorkspace sharedWorkspace]
+      activateFileViewerSelectingURLs:@[ [NSURL fileURLWithPath:ns_string(path)] ]];
+  done({});
+}
+
+}  // namespace webshell::cocoa
