@@ -46,7 +46,7 @@ class PageServer:
                     return self.send(json.dumps(operations).encode(), "application/json", cors=True)
                 name = os.path.basename(self.path.split("?")[0])
                 path = os.path.join(PAGES, name)
-                if name in ("remote.html", "frame.html") and os.path.exists(path):
+                if name in ("remote.html", "frame.html", "huge.html") and os.path.exists(path):
                     with open(path, "rb") as f:
                         return self.send(f.read(), "text/html; charset=utf-8")
                 self.send(b"", "text/plain", 404)
@@ -195,6 +195,31 @@ class Bridge(AppTestCase):
         self.assertEqual(click["href"], remote["href"], "the page moved")
         windows = self.display.run("xdotool", "search", "--onlyvisible", "--name", "Zodozu").split()
         self.assertEqual(len(windows), 1, "a second window opened")
+
+class BridgeEdges(AppTestCase):
+    def setUp(self):
+        super().setUp()
+        self.pages = PageServer(readme_operations())
+        self.addCleanup(self.pages.stop)
+
+    def test_a_remote_call_with_64_mb_of_arguments_is_refused_quickly(self):
+        self.launch_and_wait_for_window(
+            extra_env={"ZODOZU_TEST_START_PATH": "/bridge-test.html?case=huge&server=" + self.pages.origin})
+        report = self.pages.wait_for_kind("huge", timeout=60)
+        self.assertFalse(report["answer"]["ok"], report)
+        self.assertIn(f'origin "{self.pages.origin}" holds no permission', report["answer"]["error"])
+        print(f"64 MB remote call refused after {report['elapsed']:.0f} ms")
+        self.assertLess(report["elapsed"], 3000)  # 5 s when the shell parsed the arguments first
+
+    def test_a_page_menu_bar_replaces_the_window_bar(self):
+        _, window = self.launch_and_wait_for_window(
+            extra_env={"ZODOZU_TEST_START_PATH": "/bridge-test.html?case=menubar&server=" + self.pages.origin})
+        _, _, _, height_before = self.display.geometry(window)
+        report = self.pages.wait_for_kind("menubar")
+        self.assertTrue(report["result"]["ok"], report)
+        self.assertEqual(report["innerHeight"], 800, "a second bar took the page's height")
+        self.assertEqual(self.display.geometry(window)[3], height_before, "the window changed its height")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -3,7 +3,9 @@
 // made it, read here from WebKit, so the shell never has to believe the page about who it is.
 #include <webkit/webkit-web-process-extension.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../../link_listener_script.h"
 #include "../bridge_protocol.h"
@@ -18,7 +20,17 @@ using webshell::gtk::kSettingsType;
 struct Settings {
   std::string global_name;
   bool links_to_opener = false;
+  std::vector<std::string> origins;  // that may hold a permission
 };
+
+// "scheme://host[:port]" of a frame's URI, for a first look only: the shell decides.
+std::string origin_of(const char* uri) {
+  g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  if (!parsed || !g_uri_get_host(parsed)) return "null";
+  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
+  if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
+  return origin;
+}
 
 // The page side: a frozen object with invoke(), and the listener that hands new-window links to
 // the opener. Built-ins are captured now, so a page that replaces them only fools itself.
@@ -40,6 +52,7 @@ constexpr char kInstaller[] = R"js(
 struct FrameLink {
   GWeakRef page;
   GWeakRef frame;
+  const Settings* settings;
 };
 
 struct PendingCall {
@@ -86,9 +99,12 @@ void on_invoke(const char* operation, const char* args, JSCValue* resolve, JSCVa
   g_autoptr(WebKitWebPage) page = static_cast<WebKitWebPage*>(g_weak_ref_get(&link->page));
   g_autoptr(WebKitFrame) frame = static_cast<WebKitFrame*>(g_weak_ref_get(&link->frame));
   if (!page || !frame || !is_current_document(frame)) return settle(reject, "the calling page is gone");
+  const char* uri = webkit_frame_get_uri(frame);
+  // A caller the shell will refuse unread need not have its arguments carried there.
+  const auto& origins = link->settings->origins;
+  if (std::find(origins.begin(), origins.end(), origin_of(uri)) == origins.end()) args = "{}";
   if (!g_utf8_validate(operation, -1, nullptr) || !g_utf8_validate(args, -1, nullptr))
     return settle(reject, "the call is not valid text");
-  const char* uri = webkit_frame_get_uri(frame);
   auto* message = webkit_user_message_new(
       kInvokeMessage,
       g_variant_new(kInvokeType, operation, args, uri ? uri : "", webkit_frame_is_main_frame(frame)));
@@ -107,6 +123,7 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
   const auto* settings = static_cast<const Settings*>(data);
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
   auto* link = new FrameLink;
+  link->settings = settings;
   g_weak_ref_init(&link->page, page);
   g_weak_ref_init(&link->frame, frame);
   g_autoptr(JSCValue) send =
@@ -128,9 +145,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
   const char* name = nullptr;
   gboolean links = FALSE;
-  g_variant_get(data, "(&sb)", &name, &links);
+  g_autoptr(GVariantIter) origins = nullptr;
+  g_variant_get(data, "(&sbas)", &name, &links, &origins);
   if (!name || !*name) return;
   // Lives as long as the web process.
-  auto* settings = new Settings{name, links != FALSE};
+  auto* settings = new Settings{name, links != FALSE, {}};
+  const char* origin = nullptr;
+  while (g_variant_iter_next(origins, "&s", &origin)) settings->origins.emplace_back(origin);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install), settings);
 }
