@@ -91,7 +91,6 @@ TEST(MenuBar, DefaultBarIsTheStandardOne) {
   for (std::size_t i = 0; i < bar.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
     EXPECT_EQ(bar[i].title, expected[i].title);
-    EXPECT_TRUE(bar[i].enabled);
     EXPECT_EQ(bar[i].role, expected[i].role);
     std::vector<std::string> items;
     for (const auto& item : bar[i].items) items.push_back(describe(item));

@@ -68,7 +68,6 @@ enum class MenuRole { kNone, kWindows, kHelp };
 
 struct Menu {
   std::string title;
-  bool enabled = true;
   std::vector<MenuItem> items;
   MenuRole role = MenuRole::kNone;
 };

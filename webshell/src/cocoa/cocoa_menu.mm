@@ -130,7 +130,6 @@ id install_main_menu(const MenuBar& bar, const Identity& identity) {
     for (const MenuItem& entry : menu.items) [submenu addItem:item_of(entry, about)];
     NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:submenu.title action:nullptr keyEquivalent:@""];
     holder.submenu = submenu;
-    holder.enabled = menu.enabled;
     [main addItem:holder];
     if (menu.role == MenuRole::kWindows) windows = submenu;
     if (menu.role == MenuRole::kHelp) help = submenu;
