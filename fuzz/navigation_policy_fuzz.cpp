@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!opened) std::abort();
   auto scheme = opened->scheme();
   if (scheme != "https" && scheme != "http" && scheme != "mailto" && scheme != "tel") std::abort();
-  if (decision.starts_sign_in && opened->query() != std::optional<std::string_view>(zodozu::kReturnMarkerQuery))
+  if (decision.starts_sign_in &&
+      opened->query() != std::optional<std::string_view>(zodozu::kReturnMarkerQuery))
     std::abort();
   return 0;
 }

@@ -9,8 +9,8 @@
 #include "build_config.h"
 #include "deep_link.h"
 #include "navigation_policy.h"
-#include "pending_sign_in.h"
 #include "page_permissions.h"
+#include "pending_sign_in.h"
 
 extern const webshell::Asset intro_page;
 extern const webshell::Asset window_icon;

@@ -21,13 +21,15 @@ bool is_openable(const url::Url& target) {
   return std::ranges::find(kSchemes, target.scheme()) != kSchemes.end();
 }
 
-bool has_user_info(const url::Url& target) { return !target.username().empty() || !target.password().empty(); }
+bool has_user_info(const url::Url& target) {
+  return !target.username().empty() || !target.password().empty();
+}
 
 // Exactly the service's sign-in start; an address below it that carries the return path is the
 // service's own business and stays.
 bool is_sign_in_start(const url::Url& target, const NavigationSites& sites) {
-  return !has_user_info(target) && target.origin() == sites.service_origin && target.pathname() == kSignInPath &&
-         target.href().find(kReturnPathMarker) == std::string::npos;
+  return !has_user_info(target) && target.origin() == sites.service_origin &&
+         target.pathname() == kSignInPath && target.href().find(kReturnPathMarker) == std::string::npos;
 }
 
 bool is_google_accounts(const url::Url& target, const NavigationSites& sites) {
@@ -61,7 +63,8 @@ bool on_service_site(const url::Url& target, const NavigationSites& sites) {
   return host.ends_with(site) && host[host.size() - site.size() - 1] == '.';
 }
 
-NavigationDecision decide_navigation(const webshell::NavigationRequest& request, const NavigationSites& sites) {
+NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
+                                     const NavigationSites& sites) {
   const url::Url& target = request.target;
   // Only the top-level page or the user may send the user to the browser: a hidden frame may not.
   bool may_launch = request.frame == Frame::kMain || request.user_initiated;

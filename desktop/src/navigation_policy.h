@@ -35,7 +35,8 @@ struct NavigationDecision {
 };
 
 // Pure: the decision on one navigation and what, if anything, the browser receives.
-NavigationDecision decide_navigation(const webshell::NavigationRequest& request, const NavigationSites& sites);
+NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
+                                     const NavigationSites& sites);
 
 // The sign-in start URL with the return marker as its whole query; the fragment is kept.
 std::string with_return_marker(const url::Url& sign_in_start);

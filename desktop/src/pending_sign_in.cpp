@@ -27,7 +27,8 @@ webshell::Result<> make_private_folder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return fail("cannot create " + folder.string() + ": " + error.message());
-  if (::chmod(folder.c_str(), 0700) != 0) return fail("cannot protect " + folder.string() + ": " + std::strerror(errno));
+  if (::chmod(folder.c_str(), 0700) != 0)
+    return fail("cannot protect " + folder.string() + ": " + std::strerror(errno));
   return {};
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <url/url.h>
+#include <nlohmann/json.hpp>
 
 #include "deep_link.h"
 
@@ -69,7 +69,8 @@ TEST(DeepLink, DeliveryTable) {
 
 TEST(DeepLink, TheServiceReadsExactlyTheCodeTheLinkCarried) {
   for (std::string code : {"ABC&next=/x", "a+b c", "100%", "x#y", "ç~*'()", "", "=&=", "%25%26"}) {
-    nlohmann::json delivery = {"zunivela-painel://auth?" + url::serialize_form_urlencoded({{"codigo", code}})};
+    nlohmann::json delivery = {"zunivela-painel://auth?" +
+                               url::serialize_form_urlencoded({{"codigo", code}})};
     auto steps = zodozu::plan_code_exchanges(delivery.dump(), kOrigin);
     ASSERT_EQ(steps.size(), 1u) << code;
     ASSERT_TRUE(steps[0].exchange) << code;

@@ -28,13 +28,20 @@ enum How {
 
 webshell::NavigationRequest request_of(const url::Url& target, How how) {
   switch (how) {
-    case kMainFrame: return {target, Frame::kMain, false, false};
-    case kMainByUser: return {target, Frame::kMain, true, false};
-    case kUnknownFrame: return {target, Frame::kUnknown, false, false};
-    case kUnknownByUser: return {target, Frame::kUnknown, true, false};
-    case kSubFrame: return {target, Frame::kSub, false, false};
-    case kNewWindow: return {target, Frame::kUnknown, true, true};
-    case kNewWindowBySc: return {target, Frame::kUnknown, false, true};
+    case kMainFrame:
+      return {target, Frame::kMain, false, false};
+    case kMainByUser:
+      return {target, Frame::kMain, true, false};
+    case kUnknownFrame:
+      return {target, Frame::kUnknown, false, false};
+    case kUnknownByUser:
+      return {target, Frame::kUnknown, true, false};
+    case kSubFrame:
+      return {target, Frame::kSub, false, false};
+    case kNewWindow:
+      return {target, Frame::kUnknown, true, true};
+    case kNewWindowBySc:
+      return {target, Frame::kUnknown, false, true};
   }
   return {target};
 }
@@ -57,8 +64,8 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://api.zunivela.com.br/v1/acesso/google?a=1&b=2#frag", kMainByUser, false,
        "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop#frag", true},
       {"https://api.zunivela.com.br/v1/acesso/google", kMainFrame, false, kMarked, true},
-      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", kUnknownByUser, false, kMarked,
-       true},
+      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", kUnknownByUser, false,
+       kMarked, true},
       {"https://API.zunivela.com.br:443/v1/acesso/google?volta=1", kMainByUser, false, kMarked, true},
       // Below the start path, or with the return path anywhere: the service's own, stays.
       {"https://api.zunivela.com.br/v1/acesso/google/volta?x=1", kMainFrame, true, nullptr},
@@ -68,7 +75,8 @@ TEST(NavigationPolicy, DecisionTable) {
       // The sign-in path on any other host, in a query or in a fragment is no sign-in start.
       {"https://evil.example/v1/acesso/google?a=1", kSubFrame, true, nullptr},
       {"https://evil.example/v1/acesso/google?a=1", kMainFrame, false, nullptr},
-      {"https://evil.example/v1/acesso/google?a=1", kMainByUser, false, "https://evil.example/v1/acesso/google?a=1"},
+      {"https://evil.example/v1/acesso/google?a=1", kMainByUser, false,
+       "https://evil.example/v1/acesso/google?a=1"},
       {"https://api.zunivela.com.br/zodozu/?next=/v1/acesso/google", kMainFrame, true, nullptr},
       {"https://api.zunivela.com.br/zodozu/#/v1/acesso/google", kMainFrame, true, nullptr},
       {"http://api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
@@ -85,7 +93,8 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://accounts.google.com.evil.example/o", kSubFrame, true, nullptr},
       {"https://accounts.google.com.evil.example/o", kMainFrame, false, nullptr},
       {"https://accounts.google.com@evil.example/o", kUnknownFrame, true, nullptr},
-      {"https://accounts.google.com@evil.example/o", kMainByUser, false, "https://accounts.google.com@evil.example/o"},
+      {"https://accounts.google.com@evil.example/o", kMainByUser, false,
+       "https://accounts.google.com@evil.example/o"},
       {"https://user@accounts.google.com/o", kSubFrame, true, nullptr},
       {"https://accounts.google.com:8443/o", kSubFrame, true, nullptr},
       {"http://accounts.google.com/", kSubFrame, true, nullptr},
@@ -119,7 +128,8 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://news.example/a", kNewWindow, false, "https://news.example/a"},
       {"mailto:a@b.example", kNewWindow, false, "mailto:a@b.example"},
       {"tel:+5511999999999", kNewWindow, false, "tel:+5511999999999"},
-      {"https://api.zunivela.com.br/zodozu/ajuda", kNewWindow, false, "https://api.zunivela.com.br/zodozu/ajuda"},
+      {"https://api.zunivela.com.br/zodozu/ajuda", kNewWindow, false,
+       "https://api.zunivela.com.br/zodozu/ajuda"},
       {"https://api.zunivela.com.br/v1/acesso/google?x", kNewWindow, false, kMarked, true},
       {"file:///etc/passwd", kNewWindow, false, nullptr},
       {"zunivela-painel://auth?codigo=1", kNewWindow, false, nullptr},
@@ -137,8 +147,8 @@ TEST(NavigationPolicy, DecisionTable) {
 }
 
 TEST(NavigationPolicy, AnIpServiceIsItsOwnSite) {
-  constexpr zodozu::NavigationSites local{"http://127.0.0.1:47310", "127.0.0.1", "https://accounts.google.com",
-                                          "app://localhost"};
+  constexpr zodozu::NavigationSites local{"http://127.0.0.1:47310", "127.0.0.1",
+                                          "https://accounts.google.com", "app://localhost"};
   for (auto [input, same] : {std::pair{"http://127.0.0.1:47310/zodozu/", true},
                              {"http://127.0.0.1:9/x", true},
                              {"http://localhost:47310/zodozu/", false},

@@ -37,8 +37,8 @@ class PendingSignInTest : public testing::Test {
 TEST_F(PendingSignInTest, NothingPendingLetsNoCodeThrough) { EXPECT_FALSE(PendingSignIn(file()).take(now_)); }
 
 TEST_F(PendingSignInTest, OneStartLetsOneCodeThroughWithinTenMinutes) {
-  for (auto [age, accepted] : {std::pair{0s, true}, {1s, true}, {599s, true}, {600s, true}, {601s, false},
-                               {3600s, false}}) {
+  for (auto [age, accepted] :
+       {std::pair{0s, true}, {1s, true}, {599s, true}, {600s, true}, {601s, false}, {3600s, false}}) {
     ASSERT_TRUE(PendingSignIn(file()).started(now_ - age));
     EXPECT_EQ(PendingSignIn(file()).take(now_), accepted) << age.count();
     EXPECT_FALSE(PendingSignIn(file()).take(now_)) << "a replay after " << age.count() << " s";

@@ -114,7 +114,8 @@ void PageBridge::attach(WKUserContentController* content) {
   WKContentWorld* world = [WKContentWorld pageWorld];
   // Every frame gets the bridge; which calls go through is decided per call.
   std::string source = with_link_listener(kInstaller) + "(" + Json(std::string(kChannel)).dump() + ", " +
-                       Json(config.global_name).dump() + ", " + Json(link_listener_origins(config)).dump() + ");";
+                       Json(config.global_name).dump() + ", " + Json(link_listener_origins(config)).dump() +
+                       ");";
   [content addUserScript:[[WKUserScript alloc] initWithSource:ns_string(source)
                                                 injectionTime:WKUserScriptInjectionTimeAtDocumentStart
                                              forMainFrameOnly:NO

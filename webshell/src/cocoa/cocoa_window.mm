@@ -15,7 +15,8 @@ webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
   WKFrameInfo* target = action.targetFrame;
   bool by_user = action.navigationType == WKNavigationTypeLinkActivated ||
                  action.navigationType == WKNavigationTypeFormSubmitted;
-  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub) : webshell::Frame::kUnknown,
+  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
+                 : webshell::Frame::kUnknown,
           by_user, /*new_window=*/target == nil};
 }
 
