@@ -11,9 +11,9 @@ inline constexpr char kInvokeMessage[] = "webshell.invoke";
 inline constexpr char kReplyMessage[] = "webshell.reply";
 inline constexpr char kReplyType[] = "(bs)";
 inline constexpr char kInvokeType[] = "(sssb)";
-// Initialisation data of the extension "(sbas)": the bridge's global name, whether pages get the
-// link-click listener, and the origins that may hold a permission (a frame of any other origin has
-// its call sent without arguments, since the shell refuses it unread).
-inline constexpr char kSettingsType[] = "(sbas)";
+// Initialisation data of the extension "(sasas)": the bridge's global name, the origins whose pages
+// get the link-click listener, and the origins that may hold a permission (a frame of any other
+// origin has its call sent without arguments, since the shell refuses it unread).
+inline constexpr char kSettingsType[] = "(sasas)";
 
 }  // namespace webshell::gtk

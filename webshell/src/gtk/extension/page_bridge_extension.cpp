@@ -19,16 +19,16 @@ using webshell::gtk::kSettingsType;
 
 struct Settings {
   std::string global_name;
-  bool links_to_opener = false;
-  std::vector<std::string> origins;  // that may hold a permission
+  std::vector<std::string> link_origins;  // pages of these origins get the link-click listener
+  std::vector<std::string> origins;       // that may hold a permission
 };
 
-// "scheme://host[:port]" of a frame's URI, for a first look only: the shell decides.
-std::string origin_of(const char* uri) {
+// "scheme://host[:port]" of a frame's URI; "null" when it has no host (about:blank, data:).
+std::string origin_of_uri(const char* uri) {
   g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
-  if (!parsed || !g_uri_get_host(parsed)) return "null";
+  if (!parsed || !g_uri_get_host(parsed) || !*g_uri_get_host(parsed)) return "null";
   std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
-  if (g_uri_get_port(parsed) > 0) origin += ":" + std::to_string(g_uri_get_port(parsed));
+  if (int port = g_uri_get_port(parsed); port != -1) origin += ":" + std::to_string(port);
   return origin;
 }
 
@@ -102,7 +102,7 @@ void on_invoke(const char* operation, const char* args, JSCValue* resolve, JSCVa
   const char* uri = webkit_frame_get_uri(frame);
   // A caller the shell will refuse unread need not have its arguments carried there.
   const auto& origins = link->settings->origins;
-  if (std::find(origins.begin(), origins.end(), origin_of(uri)) == origins.end()) args = "{}";
+  if (std::find(origins.begin(), origins.end(), origin_of_uri(uri)) == origins.end()) args = "{}";
   if (!g_utf8_validate(operation, -1, nullptr) || !g_utf8_validate(args, -1, nullptr))
     return settle(reject, "the call is not valid text");
   auto* message = webkit_user_message_new(
@@ -131,9 +131,10 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   static const std::string source = webshell::with_link_listener(kInstaller);
   g_autoptr(JSCValue) installer = jsc_context_evaluate(context, source.c_str(), -1);
+  bool links = std::ranges::find(settings->link_origins, origin_of_uri(webkit_frame_get_uri(frame))) !=
+               settings->link_origins.end();
   discard(jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING,
-                                  settings->global_name.c_str(), G_TYPE_BOOLEAN, settings->links_to_opener,
-                                  G_TYPE_NONE));
+                                  settings->global_name.c_str(), G_TYPE_BOOLEAN, links, G_TYPE_NONE));
   jsc_context_clear_exception(context);
 }
 
@@ -144,13 +145,15 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
   const char* name = nullptr;
-  gboolean links = FALSE;
+  g_autoptr(GVariantIter) link_origins = nullptr;
   g_autoptr(GVariantIter) origins = nullptr;
-  g_variant_get(data, "(&sbas)", &name, &links, &origins);
+  g_variant_get(data, "(&sasas)", &name, &link_origins, &origins);
   if (!name || !*name) return;
   // Lives as long as the web process.
-  auto* settings = new Settings{name, links != FALSE, {}};
-  const char* origin = nullptr;
-  while (g_variant_iter_next(origins, "&s", &origin)) settings->origins.emplace_back(origin);
+  auto* settings = new Settings{name, {}, {}};
+  for (const char* origin = nullptr; g_variant_iter_next(link_origins, "&s", &origin);)
+    settings->link_origins.emplace_back(origin);
+  for (const char* origin = nullptr; g_variant_iter_next(origins, "&s", &origin);)
+    settings->origins.emplace_back(origin);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install), settings);
 }
