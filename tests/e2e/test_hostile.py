@@ -106,7 +106,10 @@ class HostilePages(AppTestCase):
 
         # Still responsive: a sign-in started and returning through the scheme loads and focuses.
         self.service.panel_extra_html = ""
-        self.start_sign_in(window, next(r for r in self.service.reports if r.get("link")))
+        # Refused calls are answered before their arguments are read, so the flood may end before
+        # the panel's own report comes.
+        panel = wait_for(lambda: next((r for r in self.service.reports if r.get("link")), None), 10)
+        self.start_sign_in(window, panel)
         other = self.display.other_window()
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)

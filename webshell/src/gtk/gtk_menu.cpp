@@ -59,11 +59,9 @@ std::string detailed_name(StandardAction action) {
 }
 
 std::string accelerator(const Shortcut& shortcut) {
-  char* text = gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key)),
-                                    modifier_mask(shortcut.modifiers));
-  std::string accel = text;
-  g_free(text);
-  return accel;
+  g_autofree char* text = gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key)),
+                                               modifier_mask(shortcut.modifiers));
+  return text;
 }
 
 // Menu labels take '_' as a mnemonic marker; a name may carry one of its own.
@@ -73,35 +71,31 @@ std::string escape_mnemonics(const std::string& label) {
   return escaped;
 }
 
-GMenuItem* make_item(const MenuAction& entry) {
+Owned<GMenuItem> make_item(const MenuAction& entry) {
   std::string action = entry.enabled ? detailed_name(entry.action) : std::string();
   if (action.empty()) action = std::string("app.") + kUnavailable;
-  GMenuItem* item = g_menu_item_new(escape_mnemonics(entry.label).c_str(), action.c_str());
-  if (entry.shortcut) g_menu_item_set_attribute(item, "accel", "s", accelerator(*entry.shortcut).c_str());
+  Owned<GMenuItem> item(g_menu_item_new(escape_mnemonics(entry.label).c_str(), action.c_str()));
+  if (entry.shortcut)
+    g_menu_item_set_attribute(item.get(), "accel", "s", accelerator(*entry.shortcut).c_str());
   return item;
 }
 
 // Separators split a menu into sections, which GTK draws with a line between them.
-GMenu* make_menu(const Menu& menu) {
-  GMenu* items = g_menu_new();
-  GMenu* section = g_menu_new();
+Owned<GMenu> make_menu(const Menu& menu) {
+  Owned<GMenu> items(g_menu_new());
+  Owned<GMenu> section(g_menu_new());
   auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
-      g_menu_append_section(items, nullptr, G_MENU_MODEL(section));
-    g_object_unref(section);
-    section = g_menu_new();
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+      g_menu_append_section(items.get(), nullptr, G_MENU_MODEL(section.get()));
+    section.reset(g_menu_new());
   };
   for (const auto& entry : menu.items) {
-    if (const auto* action = std::get_if<MenuAction>(&entry)) {
-      GMenuItem* item = make_item(*action);
-      g_menu_append_item(section, item);
-      g_object_unref(item);
-    } else {
+    if (const auto* action = std::get_if<MenuAction>(&entry))
+      g_menu_append_item(section.get(), make_item(*action).get());
+    else
       close_section();
-    }
   }
   close_section();
-  g_object_unref(section);
   return items;
 }
 
@@ -142,9 +136,7 @@ GdkModifierType modifier_mask(const Modifiers& modifiers) {
 GMenuModel* make_menu_model(const MenuBar& bar) {
   GMenu* model = g_menu_new();
   for (const auto& menu : bar) {
-    GMenu* submenu = make_menu(menu);
-    g_menu_append_submenu(model, escape_mnemonics(menu.title).c_str(), G_MENU_MODEL(submenu));
-    g_object_unref(submenu);
+    g_menu_append_submenu(model, escape_mnemonics(menu.title).c_str(), G_MENU_MODEL(make_menu(menu).get()));
   }
   return G_MENU_MODEL(model);
 }

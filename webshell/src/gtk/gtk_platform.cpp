@@ -15,31 +15,26 @@ namespace webshell::gtk {
 namespace {
 
 std::string data_folder(const char* base, const std::string& identifier) {
-  char* path = g_build_filename(base, identifier.c_str(), nullptr);
-  std::string folder = path;
-  g_free(path);
-  return folder;
+  g_autofree char* path = g_build_filename(base, identifier.c_str(), nullptr);
+  return path;
 }
 
 void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* assets = static_cast<const Assets*>(user_data);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
   bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
-  if (uri) g_uri_unref(uri);
   std::optional<AssetBody> body;
   if (local_host) body = assets->load(webkit_uri_scheme_request_get_path(request));
   int status = body ? 200 : 404;
   if (!body) body = AssetBody{"text/plain", "Not Found"};
   gsize size = body->bytes.size();
-  GBytes* bytes = g_bytes_new(body->bytes.data(), size);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  g_autoptr(GBytes) bytes = g_bytes_new(body->bytes.data(), size);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, body->mime_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 // Installed: <prefix>/lib/<executable name>/ beside <prefix>/bin/; otherwise the build tree.
@@ -104,9 +99,8 @@ Result<> GtkPlatform::init(App& app) {
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
   if (auto made = make_web_state(app); !made) return made;
   if (auto png = app.context().window_icon.load()) {
-    GBytes* bytes = g_bytes_new(png->data(), png->size());
+    g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
     web_.icon = gdk_texture_new_from_bytes(bytes, nullptr);
-    g_bytes_unref(bytes);
   }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);

@@ -151,18 +151,16 @@ WebWindow::~WebWindow() {
 }
 
 WebKitWebView* WebWindow::make_web_view(const WebState& web) {
-  WebKitSettings* settings = webkit_settings_new();
+  g_autoptr(WebKitSettings) settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   // Without this policy an AudioContext stays suspended until the user acts.
-  WebKitWebsitePolicies* policies =
+  g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   auto* view =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context, "network-session",
                                    web.session, "settings", settings, "website-policies", policies, nullptr));
-  g_object_unref(settings);
-  g_object_unref(policies);
   return view;
 }
 
@@ -212,14 +210,12 @@ void WebWindow::remove_actions() {
 // Every drag is the window's: the page never sees drag or drop events, and WebKit never
 // navigates to a dropped file.
 void WebWindow::take_drops() {
-  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(view_));
+  g_autoptr(GListModel) controllers = gtk_widget_observe_controllers(GTK_WIDGET(view_));
   for (guint i = g_list_model_get_n_items(controllers); i-- > 0;) {
-    auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+    g_autoptr(GtkEventController) controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
     if (GTK_IS_DROP_TARGET_ASYNC(controller) || GTK_IS_DROP_TARGET(controller))
       gtk_widget_remove_controller(GTK_WIDGET(view_), controller);
-    g_object_unref(controller);
   }
-  g_object_unref(controllers);
 
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   g_signal_connect(target, "drop",
