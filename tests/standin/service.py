@@ -54,6 +54,7 @@ class Service:
         self.panel_extra_html = ""  # tests may add markup to the panel
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
         self.downloads_served = 0
+        self.frames = []  # (time received, the page's frame count), from the frame counter
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -97,6 +98,19 @@ class Service:
             self.report_event.wait_for(lambda: len(self.reports) >= count, timeout)
             return list(self.reports)
 
+    FRAME_COUNTER = """<div id="quadros" style="font-size:40px">0</div><script>
+ let quadros = 0;
+ (function frame() { quadros++; document.getElementById("quadros").textContent = quadros;
+   requestAnimationFrame(frame); })();
+ setInterval(() => fetch("/frames", {method: "POST", body: String(quadros)}), 200);
+</script>"""
+
+    def frames_between(self, start, end):
+        """How far the page's frame counter moved between two moments (time.monotonic())."""
+        with self.lock:
+            counts = [count for at, count in self.frames if start <= at <= end]
+        return counts[-1] - counts[0] if len(counts) > 1 else 0
+
     def paths(self):
         with self.lock:
             return [path for _, path, _ in self.requests]
@@ -120,6 +134,11 @@ class Service:
             with self.report_event:
                 self.reports.append(json.loads(body or b"{}"))
                 self.report_event.notify_all()
+            return self._send(h, 204)
+        if h.command == "POST" and url.path == "/frames":
+            count = int(h.rfile.read(int(h.headers.get("Content-Length") or 0)) or 0)
+            with self.lock:
+                self.frames.append((time.monotonic(), count))
             return self._send(h, 204)
         if url.path == "/zodozu/":
             return self._panel(h)
