@@ -1,5 +1,5 @@
 """The sign-in round trip through the default browser and the URL scheme, in a real window."""
-import time
+import os
 import unittest
 
 from harness import APP, AppTestCase, hand_over, wait_for
@@ -8,14 +8,6 @@ SIGN_IN_FROM_PANEL = "/v1/acesso/google?volta=zodozu-desktop#inicio"
 
 
 class SignIn(AppTestCase):
-    def click_in_page(self, window, report, rect):
-        """Clicks a point of the page, whatever stands above the web view in the window."""
-        x, y, width, height = self.display.geometry(window)
-        top = y + height - report["height"]
-        left = x + width - report["width"]
-        self.display.run("xdotool", "mousemove", str(int(left + rect["x"] + rect["width"] / 2)),
-                         str(int(top + rect["y"] + rect["height"] / 2)), "click", "1")
-
     def test_round_trip_and_the_session_outlives_a_restart(self):
         browser = {"ZODOZU_TEST_BROWSER_APP": APP}
         app, window = self.launch_and_wait_for_window(extra_env=browser)
@@ -46,12 +38,20 @@ class SignIn(AppTestCase):
         self.assertTrue(wait_for(lambda: self.opened_urls(), 10))
         self.assertEqual(self.opened_urls(), ["https://accounts.google.com/o/frame?x=1"])
 
-    def test_a_launch_by_deep_link_does_not_exchange(self):
-        code = self.service.issue_code()
-        self.launch_and_wait_for_window(f"zunivela-painel://auth?codigo={code}")
-        self.service.wait_report(1, 30)
-        time.sleep(1)
-        self.assertFalse([p for p in self.service.paths() if "trocar-codigo" in p])
+    def test_the_app_closed_mid_sign_in_is_started_by_the_return_link_and_signs_in(self):
+        returned = os.path.join(self.home, "return-link.txt")
+        app, window = self.launch_and_wait_for_window(extra_env={"ZODOZU_TEST_BROWSER_RETURN_FILE": returned})
+        panel = self.service.wait_report(1, 30)[0]
+        self.click_in_page(window, panel, panel["link"])
+        self.assertTrue(wait_for(lambda: os.path.exists(returned), 15), "the browser got no return link")
+        # The user closed the app while signing in; the browser's return link starts it again.
+        self.display.run("wmctrl", "-c", "Zunivela")
+        self.assertEqual(app.wait(), 0)
+        with open(returned, encoding="utf-8") as link:
+            self.launch_and_wait_for_window(link.read())
+        self.assertTrue(self.service.wait_report(2, 30)[1]["signedIn"], self.service.paths())
+        exchanges = [p for p in self.service.paths() if p.startswith("/v1/acesso/trocar-codigo?codigo=")]
+        self.assertEqual(len(exchanges), 1)
 
     def test_deep_link_into_a_minimised_window(self):
         _, window = self.launch_and_wait_for_window()
