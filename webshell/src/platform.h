@@ -17,7 +17,8 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   // Main thread for all of these.
   virtual bool visible_and_not_minimised() const = 0;
-  virtual void present() = 0;  // raise, key window, application active
+  // Raise, key window, application active; `activation_token` may be empty.
+  virtual void present(const std::string& activation_token) = 0;
   virtual void load(const std::string& uri) = 0;
 };
 
