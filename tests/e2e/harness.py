@@ -124,6 +124,17 @@ class Display:
         return process
 
 
+def place_wayland_socket(env):
+    """GTK and WebKit's sandboxed processes look for the compositor inside XDG_RUNTIME_DIR: an
+    absolute WAYLAND_DISPLAY is linked in there under its own name."""
+    if not os.path.isabs(env.get("WAYLAND_DISPLAY", "")):
+        return
+    name = os.path.basename(env["WAYLAND_DISPLAY"])
+    if not os.path.exists(os.path.join(env["XDG_RUNTIME_DIR"], name)):
+        os.link(env["WAYLAND_DISPLAY"], os.path.join(env["XDG_RUNTIME_DIR"], name))
+    env["WAYLAND_DISPLAY"] = name
+
+
 def register_browser(env):
     """Makes the stand-in browser the default handler of web, mail and phone links in the private
     home, as a desktop's settings would; the app's real xdg-open finds it there."""
@@ -168,7 +179,7 @@ class WaylandDisplay:
         if not sockets:
             raise RuntimeError("sway did not start")
         ipc = next(n for n in os.listdir(self.runtime) if n.startswith("sway-ipc"))
-        # An absolute WAYLAND_DISPLAY lets the app keep its own XDG_RUNTIME_DIR.
+        # An absolute WAYLAND_DISPLAY: the app has its own XDG_RUNTIME_DIR, where App links the socket.
         self.env = dict(env, WAYLAND_DISPLAY=os.path.join(self.runtime, sockets[0]), GDK_BACKEND="wayland",
                         SWAYSOCK=os.path.join(self.runtime, ipc))
         for name in ("WLR_BACKENDS", "WLR_LIBINPUT_NO_DEVICES", "WLR_RENDERER", "XDG_RUNTIME_DIR", "HOME"):
@@ -206,8 +217,28 @@ class WaylandDisplay:
     def active_window_name(self):
         return next((w["name"] for w in self.windows() if w.get("focused")), "")
 
+    def activation_token(self):
+        """A token from the compositor, as a launcher gets one for the program it starts."""
+        return self.run(CONFIG["activation_token"], check=True)
+
+    def other_window(self, text="outra janela"):
+        """A GTK window of another program, which takes the focus from ours."""
+        script = ("import gi; gi.require_version('Gtk', '4.0'); from gi.repository import Gtk; "
+                  "app = Gtk.Application(); "
+                  f"app.connect('activate', lambda a: Gtk.ApplicationWindow(application=a, title={text!r}).present()); "
+                  "app.run()")
+        env = dict(self.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="zodozu-other-"))
+        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+        place_wayland_socket(env)
+        process = subprocess.Popen(["/usr/bin/python3", "-c", script], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.active_window_name() == text, 10)
+        return process
+
     def keys(self, *arguments):
-        self.run("wtype", *arguments, check=True)
+        """Types with a virtual keyboard that exists only while wtype runs: it waits a moment first,
+        so the window has taken the new keyboard before the first key comes."""
+        self.run("wtype", "-s", "500", *arguments, check=True)
 
 
 class App:
@@ -221,6 +252,7 @@ class App:
         env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        place_wayland_socket(env)
         register_browser(env)
         env.update(extra_env or {})
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")

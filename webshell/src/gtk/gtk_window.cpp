@@ -1,4 +1,5 @@
 #include <X11/Xatom.h>
+#include <gdk/wayland/gdkwayland.h>
 #include <gdk/x11/gdkx.h>
 
 #include <algorithm>
@@ -363,9 +364,17 @@ bool WebWindow::visible_and_not_minimised() const {
 
 void WebWindow::present(const std::string& activation_token) {
   if (!window_) return;
-  // The token must be the window's before it asks to come forward (Wayland's activation; on X11
-  // the startup id's time stamp).
-  if (!activation_token.empty()) gtk_window_set_startup_id(window_, activation_token.c_str());
+  // The token must be in place before the window asks to come forward. GTK 4.8 on Wayland reads
+  // it only from the display (a window's startup id goes unused there, and GTK asks the compositor
+  // for a token of its own, which it refuses without a recent input); on X11 the startup id
+  // carries the launch's time stamp.
+  if (!activation_token.empty()) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (GDK_IS_WAYLAND_DISPLAY(display))
+      gdk_wayland_display_set_startup_notification_id(display, activation_token.c_str());
+    else
+      gtk_window_set_startup_id(window_, activation_token.c_str());
+  }
   gtk_window_present(window_);
 }
 
