@@ -63,6 +63,7 @@ class WebWindow final : public detail::NativeWindow {
   }
   static std::span<const GActionEntry> action_entries();
   static void centre_on_screen(GtkWidget* widget, gpointer);
+  static bool centre_frame(GtkWidget* widget);
   static void set_x11_icon(GtkWidget* widget, gpointer texture);
 
   void schedule_retry(std::chrono::seconds delay);
@@ -234,14 +235,39 @@ void WebWindow::take_drops() {
 }
 
 // GTK 4 has no window position; on X11 we place the new window's frame in the middle of its
-// monitor. GDK measures in logical pixels, X in physical ones (GDK_SCALE).
+// monitor. GDK measures in logical pixels, X in physical ones (GDK_SCALE). The window manager may
+// frame the window only after it is mapped: until it tells the frame's size, the window is
+// centred as if it had none, and centred again once the size is known (within a second).
 void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
+  if (centre_frame(widget)) return;
+  struct Wait {
+    GtkWidget* window;
+    int checks = 0;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      +[](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        bool done =
+            !gtk_widget_get_mapped(wait->window) || centre_frame(wait->window) || ++wait->checks >= 20;
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      new Wait{GTK_WIDGET(g_object_ref(widget))},
+      +[](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        g_object_unref(wait->window);
+        delete wait;
+      });
+}
+
+// Moves the window so that its frame is centred; true once the frame's size was known.
+bool WebWindow::centre_frame(GtkWidget* widget) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   GdkDisplay* display = gtk_widget_get_display(widget);
   auto x = x11_of(GTK_WINDOW(widget));
-  if (!x) return;
+  if (!x) return true;
   GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
-  if (!monitor) return;
+  if (!monitor) return true;
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   int width = 0, height = 0;
@@ -249,13 +275,14 @@ void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
   width = std::max(width, gdk_surface_get_width(surface));
   height = std::max(height, gdk_surface_get_height(surface));
   const int scale = gdk_surface_get_scale_factor(surface);
-  auto [left, right, top, bottom] = frame_extents(*x);  // physical; zero until the manager framed it
+  auto [left, right, top, bottom] = frame_extents(*x);  // physical pixels
   const long frame_width = long{width} * scale + left + right;
   const long frame_height = long{height} * scale + top + bottom;
   // The window manager places the frame's corner where the client asks to be (north-west gravity).
   XMoveWindow(x->display, x->xid,
               static_cast<int>(area.x * scale + std::max(0L, (area.width * scale - frame_width) / 2)),
               static_cast<int>(area.y * scale + std::max(0L, (area.height * scale - frame_height) / 2)));
+  return left || right || top || bottom;
 }
 
 // GTK 4 takes window icons only from an icon theme; on X11 we hand the built-in pixels to the
