@@ -21,6 +21,8 @@ TEST(Handover, EncodeJoinsDirectoryAndArguments) {
   EXPECT_EQ(encode({"/tmp/\xff", {"a\xffz"}}), "\0\0a\xEF\xBF\xBDz"s);
 }
 
+const std::string kMarker(kActivationTokenMarker);
+
 struct DecodeCase {
   std::string message;
   bool valid;
@@ -42,33 +44,11 @@ TEST(Handover, DecodeTable) {
       {"/d\0\0\xff"s, false, "", {}},
       {"\xC0\xAF\0\0x"s, false, "", {}},  // overlong encoding
       {"\xED\xA0\x80"s, false, "", {}},   // surrogate
-      // The activation token: a last item with the marker, after at least one argument.
-      {"/d\0\0/app\0\x01"
-       "activation-token=t:1_TIME9"s,
-       true,
-       "/d",
-       {"/app"},
-       "t:1_TIME9"},
-      {"/d\0\0/app\0z\0\x01"
-       "activation-token="s,
-       true,
-       "/d",
-       {"/app", "z"},
-       ""},
-      {"/d\0\0\x01"
-       "activation-token=t"s,
-       true,
-       "/d",
-       {"\x01"
-        "activation-token=t"}},
-      {"/d\0\0/app\0\x01"
-       "activation-token=t\0z"s,
-       true,
-       "/d",
-       {"/app",
-        "\x01"
-        "activation-token=t",
-        "z"}},
+      // The activation token: a last item with the marker and a token, after at least one argument.
+      {"/d\0\0/app\0"s + kMarker + "t:1_TIME9", true, "/d", {"/app"}, "t:1_TIME9"},
+      {"/d\0\0/app\0z\0"s + kMarker, true, "/d", {"/app", "z", kMarker}},
+      {"/d\0\0"s + kMarker + "t", true, "/d", {kMarker + "t"}},
+      {"/d\0\0/app\0"s + kMarker + "t\0z"s, true, "/d", {"/app", kMarker + "t", "z"}},
       {"/d\0\0/app\0activation-token=t"s, true, "/d", {"/app", "activation-token=t"}},
   };
   for (const auto& c : cases) {
@@ -90,6 +70,16 @@ TEST(Handover, RoundTrip) {
     EXPECT_EQ(back->arguments, launch.arguments);
     EXPECT_EQ(back->activation_token, token);
   }
+}
+
+// Found by fuzzing: a bare marker last, after an argument that looks like a token item.
+TEST(Handover, ADecodedLaunchSurvivesARoundTrip) {
+  auto launch = decode("/d\0\0/app\0"s + kMarker + "x\0"s + kMarker);
+  ASSERT_TRUE(launch);
+  auto again = decode(encode(*launch));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->arguments, launch->arguments);
+  EXPECT_EQ(again->activation_token, launch->activation_token);
 }
 
 // A peer that predates the token splits the arguments as before: it gets the token item as one

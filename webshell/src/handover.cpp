@@ -94,7 +94,8 @@ std::optional<Launch> decode(std::string_view message) {
     start = end + 1;
   }
   auto& last = launch.arguments.back();
-  if (launch.arguments.size() > 1 && last.starts_with(kActivationTokenMarker)) {
+  if (launch.arguments.size() > 1 && last.size() > kActivationTokenMarker.size() &&
+      last.starts_with(kActivationTokenMarker)) {
     launch.activation_token = last.substr(kActivationTokenMarker.size());
     launch.arguments.pop_back();
   }

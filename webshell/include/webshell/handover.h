@@ -12,7 +12,7 @@ struct Launch {
   std::vector<std::string> arguments;
   // What lets the first instance's window come forward: the launcher's XDG_ACTIVATION_TOKEN
   // (Wayland) or DESKTOP_STARTUP_ID (X11). Empty when the launch came without one.
-  std::string activation_token;
+  std::string activation_token = "";
 };
 
 // Leads the trailing item that carries the activation token (see encode).
@@ -31,7 +31,7 @@ std::string socket_path(std::string_view identifier);
 // "activation-token=") and the token. Without a token the message is exactly the older form, and
 // a peer that predates the token reads the item as a last argument that is no URL of ours, so it
 // changes nothing there; a peer that reads tokens takes the item off the arguments only when it
-// is last, follows at least one argument and starts with the marker.
+// is last, follows at least one argument, and is the marker followed by a token (not empty).
 std::string encode(const Launch& launch);
 
 // Nothing when the bytes are not UTF-8. Without a pair of zero bytes, both parts are empty,
