@@ -241,6 +241,33 @@ class WaylandDisplay:
         self.run("wtype", "-s", "500", *arguments, check=True)
 
 
+class WestonDisplay:
+    """A headless weston, where GTK draws its own title bar (sway offers server-side decorations,
+    which GTK takes). It has no seat and no way to list windows: only what the page reports."""
+
+    def __init__(self, size="1920x1080"):
+        self.runtime = tempfile.mkdtemp(prefix="zodozu-weston-")
+        os.chmod(self.runtime, 0o700)
+        width, height = size.split("x")
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.compositor = subprocess.Popen(
+            ["weston", "--backend=headless-backend.so", "--socket=wayland-weston", f"--width={width}",
+             f"--height={height}", "--idle-time=0"],
+            env=dict(env, XDG_RUNTIME_DIR=self.runtime), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket_path = os.path.join(self.runtime, "wayland-weston")
+        if not wait_for(lambda: os.path.exists(socket_path), 10):
+            raise RuntimeError("weston did not start")
+        self.env = dict(env, WAYLAND_DISPLAY=socket_path, GDK_BACKEND="wayland")
+
+    def close(self):
+        self.compositor.terminate()
+        try:
+            self.compositor.wait(5)
+        except subprocess.TimeoutExpired:
+            self.compositor.kill()
+        shutil.rmtree(self.runtime, True)
+
+
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 

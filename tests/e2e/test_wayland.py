@@ -1,10 +1,10 @@
-"""The shell and the sign-in on a Wayland compositor (headless sway), where GTK draws its own title
-bar and a window may come forward only with a launcher's token."""
+"""The shell and the sign-in on Wayland compositors: a headless sway, where a window may come
+forward only with a launcher's token, and a headless weston, where GTK draws its own title bar."""
 import os
 import time
 import unittest
 
-from harness import TITLE, AppTestCase, WaylandDisplay, wait_for
+from harness import TITLE, AppTestCase, WaylandDisplay, WestonDisplay, wait_for
 
 SIGN_IN_FROM_PANEL = "/v1/acesso/google?volta=zodozu-desktop#inicio"
 
@@ -18,7 +18,7 @@ class Wayland(AppTestCase):
         self.service.panel_extra_html = '<script>document.getElementById("google")?.focus()</script>'
         app, _ = self.launch_and_wait_for_window(extra_env={"ZODOZU_TEST_BROWSER_RETURN_FILE": returned})
         self.assertEqual(self.display.active_window_name(), TITLE)
-        # The intro hands off to the panel, which sees the whole configured page under the title bar.
+        # The intro hands off to the panel, which sees the whole configured page.
         panel = self.service.wait_report(1, 30)[0]
         self.assertEqual((panel["width"], panel["height"]), (1280, 800))
         self.assertFalse(panel["signedIn"])
@@ -50,6 +50,16 @@ class Wayland(AppTestCase):
         self.assertEqual(self.launch(extra_env={"XDG_ACTIVATION_TOKEN": token}).wait(10), 0)
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 5),
                         "the window did not come forward with the launcher's token")
+
+
+class TitleBarDrawnByGtk(AppTestCase):
+    display_kind = WestonDisplay
+
+    def test_the_page_keeps_its_size_under_the_title_bar(self):
+        app = self.launch()
+        panel = self.service.wait_report(1, 30)
+        self.assertTrue(panel, "the panel never reported; stderr:\n" + app.stderr())
+        self.assertEqual((panel[0]["width"], panel[0]["height"]), (1280, 800))
 
 
 if __name__ == "__main__":
