@@ -1,5 +1,6 @@
 """The sign-in round trip through the default browser and the URL scheme, in a real window."""
 import os
+import time
 import unittest
 
 from harness import APP, AppTestCase, hand_over, wait_for
@@ -31,12 +32,6 @@ class SignIn(AppTestCase):
         self.launch_and_wait_for_window()
         self.assertTrue(self.service.wait_report(3, 30)[2]["signedIn"], "the session did not survive a restart")
 
-    def test_google_frame_leaves_for_the_browser(self):
-        self.service.panel_extra_html = '<iframe src="https://accounts.google.com/o/frame?x=1"></iframe>'
-        self.launch_and_wait_for_window()
-        self.service.wait_report(1, 30)
-        self.assertTrue(wait_for(lambda: self.opened_urls(), 10))
-        self.assertEqual(self.opened_urls(), ["https://accounts.google.com/o/frame?x=1"])
 
     def test_the_app_closed_mid_sign_in_is_started_by_the_return_link_and_signs_in(self):
         returned = os.path.join(self.home, "return-link.txt")
@@ -53,9 +48,17 @@ class SignIn(AppTestCase):
         exchanges = [p for p in self.service.paths() if p.startswith("/v1/acesso/trocar-codigo?codigo=")]
         self.assertEqual(len(exchanges), 1)
 
+    def test_a_launch_by_deep_link_does_not_exchange(self):
+        # No sign-in was started: the link the app was launched with is handed over and refused.
+        code = self.service.issue_code()
+        self.launch_and_wait_for_window(f"zunivela-painel://auth?codigo={code}")
+        self.service.wait_report(1, 30)
+        time.sleep(1)
+        self.assertFalse([p for p in self.service.paths() if "trocar-codigo" in p])
+
     def test_deep_link_into_a_minimised_window(self):
         _, window = self.launch_and_wait_for_window()
-        self.service.wait_report(1, 30)
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
         self.assertTrue(self.display.minimise(window))
         code = self.service.issue_code()
         hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?x=1&codigo=" + code.encode())

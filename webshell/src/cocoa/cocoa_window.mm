@@ -13,9 +13,20 @@ using webshell::cocoa::std_string;
 
 namespace {
 
-bool allowed(const webshell::NavigationPolicy& policy, NSURL* target) {
-  NSString* text = target.absoluteString;
-  return !text || webshell::detail::navigation_allowed(policy, std_string(text));
+// WebKit on macOS says which frame a navigation loads; a link click or form the user sent is the
+// user's own.
+webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
+  WKFrameInfo* target = action.targetFrame;
+  bool by_user = action.navigationType == WKNavigationTypeLinkActivated ||
+                 action.navigationType == WKNavigationTypeFormSubmitted;
+  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
+                 : webshell::Frame::kUnknown,
+          by_user, /*new_window=*/target == nil};
+}
+
+bool allowed(const webshell::NavigationPolicy& policy, WKNavigationAction* action) {
+  NSString* text = action.request.URL.absoluteString;
+  return text && webshell::detail::navigation_allowed(policy, std_string(text), facts_of(action));
 }
 
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
@@ -223,7 +234,7 @@ API_AVAILABLE(macos(11.3))
     // Downloads are WebKit's to decide, not the policy's.
     if (action.shouldPerformDownload) return decisionHandler(WKNavigationActionPolicyDownload);
   }
-  bool allow = allowed(_policy, action.request.URL);
+  bool allow = allowed(_policy, action);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
@@ -263,7 +274,7 @@ API_AVAILABLE(macos(11.3))
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)action
                     windowFeatures:(WKWindowFeatures*)features {
-  (void)allowed(_policy, action.request.URL);
+  (void)allowed(_policy, action);
   return nil;
 }
 
