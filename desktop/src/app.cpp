@@ -38,8 +38,9 @@ webshell::AppContext app_context() {
   };
 }
 
-void on_activation(webshell::App& app, const std::vector<std::string>&, const std::string&) {
-  if (auto window = app.window(kMainWindow)) (void)window->focus();
+void on_activation(webshell::App& app, const std::vector<std::string>&, const std::string&,
+                   const std::string& activation_token) {
+  if (auto window = app.window(kMainWindow)) (void)window->focus(activation_token);
 }
 
 namespace {

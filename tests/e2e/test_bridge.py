@@ -144,9 +144,10 @@ class Bridge(AppTestCase):
         self.assertIn(f'origin "{self.pages.origin}" holds no permission', r["remoteFrame"]["error"])
 
         wait_for(lambda: len(self.opened_urls()) >= 5, 10)
-        self.assertEqual(self.opened_urls(), [
+        # Each open runs on its own, so the browser may hear of them in any order.
+        self.assertEqual(sorted(self.opened_urls()), sorted([
             "https://example.com/ajuda?x=1", "http://example.com/", "mailto:suporte@example.com",
-            "tel:+5511999999999", "https://example.com/link-local"])
+            "tel:+5511999999999", "https://example.com/link-local"]))
 
     def check_every_operation(self, every):
         """Every operation of the set, called with no arguments from the local page."""

@@ -1,4 +1,5 @@
 """The sign-in round trip through the default browser and the URL scheme, in a real window."""
+import os
 import time
 import unittest
 
@@ -32,7 +33,23 @@ class SignIn(AppTestCase):
         self.assertTrue(self.service.wait_report(3, 30)[2]["signedIn"], "the session did not survive a restart")
 
 
+    def test_the_app_closed_mid_sign_in_is_started_by_the_return_link_and_signs_in(self):
+        returned = os.path.join(self.home, "return-link.txt")
+        app, window = self.launch_and_wait_for_window(extra_env={"ZODOZU_TEST_BROWSER_RETURN_FILE": returned})
+        panel = self.service.wait_report(1, 30)[0]
+        self.click_in_page(window, panel, panel["link"])
+        self.assertTrue(wait_for(lambda: os.path.exists(returned), 15), "the browser got no return link")
+        # The user closed the app while signing in; the browser's return link starts it again.
+        self.display.run("wmctrl", "-c", "Zunivela")
+        self.assertEqual(app.wait(), 0)
+        with open(returned, encoding="utf-8") as link:
+            self.launch_and_wait_for_window(link.read())
+        self.assertTrue(self.service.wait_report(2, 30)[1]["signedIn"], self.service.paths())
+        exchanges = [p for p in self.service.paths() if p.startswith("/v1/acesso/trocar-codigo?codigo=")]
+        self.assertEqual(len(exchanges), 1)
+
     def test_a_launch_by_deep_link_does_not_exchange(self):
+        # No sign-in was started: the link the app was launched with is handed over and refused.
         code = self.service.issue_code()
         self.launch_and_wait_for_window(f"zunivela-painel://auth?codigo={code}")
         self.service.wait_report(1, 30)

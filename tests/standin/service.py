@@ -55,6 +55,7 @@ class Service:
         self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
         self.downloads_served = 0
+        self.frames = []  # (time received, the page's frame count), from the frame counter
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -98,6 +99,19 @@ class Service:
             self.report_event.wait_for(lambda: len(self.reports) >= count, timeout)
             return list(self.reports)
 
+    FRAME_COUNTER = """<div id="quadros" style="font-size:40px">0</div><script>
+ let quadros = 0;
+ (function frame() { quadros++; document.getElementById("quadros").textContent = quadros;
+   requestAnimationFrame(frame); })();
+ setInterval(() => fetch("/frames", {method: "POST", body: String(quadros)}), 200);
+</script>"""
+
+    def frames_between(self, start, end):
+        """How far the page's frame counter moved between two moments (time.monotonic())."""
+        with self.lock:
+            counts = [count for at, count in self.frames if start <= at <= end]
+        return counts[-1] - counts[0] if len(counts) > 1 else 0
+
     def exchanged_codes(self):
         """The codes the web view brought to the exchange, as the service decodes them."""
         codes = []
@@ -130,6 +144,11 @@ class Service:
             with self.report_event:
                 self.reports.append(json.loads(body or b"{}"))
                 self.report_event.notify_all()
+            return self._send(h, 204)
+        if h.command == "POST" and url.path == "/frames":
+            count = int(h.rfile.read(int(h.headers.get("Content-Length") or 0)) or 0)
+            with self.lock:
+                self.frames.append((time.monotonic(), count))
             return self._send(h, 204)
         if url.path == "/zodozu/":
             return self._panel(h)

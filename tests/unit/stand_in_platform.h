@@ -1,8 +1,11 @@
-#pragma once
-// A platform without a display, for the portable code's tests and fuzzers: fixed screens and
+// Platforms without a display, for the portable code's tests and fuzzers: fixed screens and
 // folders, windows that are plain values, and a record of what was asked of them.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ class StandInWindow final : public detail::NativeWindow {
   bool visible_and_not_minimised() const override {
     return record_->state.visible && !record_->state.minimised;
   }
-  void present() override {}
+  void present(const std::string&) override {}
   void load(const std::string& uri) override { record_->uri = uri; }
   std::string uri() const override { return record_->uri; }
   void run_script(const std::string& script) override { record_->scripts.push_back(script); }
@@ -65,29 +68,11 @@ class StandInWindow final : public detail::NativeWindow {
   std::shared_ptr<StandInWindowRecord> record_;
 };
 
-class StandInPlatform final : public detail::Platform {
+// Fixed screens, cursor and folders, an image "decoder" and a file manager that only records.
+class StandInServices : public detail::Platform {
  public:
-  // What the windows made on this platform are like, by label; shared with the test.
-  std::map<std::string, std::shared_ptr<StandInWindowRecord>> windows;
   detail::PlatformTraits platform_traits;
   std::vector<std::string> revealed;
-
-  Result<> init(App&) override { return {}; }
-  void install_menu_bar(App&, MenuBar) override {}
-  int run(std::function<void()> launched) override {
-    if (launched) launched();
-    return 0;
-  }
-  void quit(int) override {}
-  void post(std::function<void()>) override {}
-  Result<std::unique_ptr<detail::NativeWindow>> create_window(App&, const WindowConfig& config,
-                                                              std::function<void()>) override {
-    auto& record = windows[config.label];
-    if (!record) record = std::make_shared<StandInWindowRecord>();
-    record->uri = config.url;
-    record->title = config.title;
-    return std::make_unique<StandInWindow>(record);
-  }
 
   detail::PlatformTraits traits() const override { return platform_traits; }
   std::optional<std::string> bundle_type() const override { return std::nullopt; }
@@ -114,4 +99,66 @@ class StandInPlatform final : public detail::Platform {
   }
 };
 
+class StandInPlatform final : public StandInServices {
+ public:
+  // What the windows made on this platform are like, by label; shared with the test.
+  std::map<std::string, std::shared_ptr<StandInWindowRecord>> windows;
+
+  Result<> init(App&) override { return {}; }
+  void install_menu_bar(App&, MenuBar) override {}
+  int run(std::function<void()> launched) override {
+    if (launched) launched();
+    return 0;
+  }
+  void quit(int) override {}
+  void post(std::function<void()>) override {}
+  Result<std::unique_ptr<detail::NativeWindow>> create_window(App&, const WindowConfig& config,
+                                                              std::function<void()>) override {
+    auto& record = windows[config.label];
+    if (!record) record = std::make_shared<StandInWindowRecord>();
+    record->uri = config.url;
+    record->title = config.title;
+    return std::make_unique<StandInWindow>(record);
+  }
+};
+
 }  // namespace webshell::testing
+
+// A platform with no windows and a main loop the test turns by hand (posted tasks queue up until
+// the test runs them).
+class QueuedPlatform final : public webshell::testing::StandInServices {
+ public:
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::deque<std::function<void()>> tasks;
+
+    // Runs the next posted task, waiting up to `timeout` for one; false when none came.
+    bool run_next(std::chrono::milliseconds timeout) {
+      std::unique_lock lock(mutex);
+      if (!posted.wait_for(lock, timeout, [&] { return !tasks.empty(); })) return false;
+      auto task = std::move(tasks.front());
+      tasks.pop_front();
+      lock.unlock();
+      task();
+      return true;
+    }
+  };
+  explicit QueuedPlatform(std::shared_ptr<Queue> queue) : queue_(std::move(queue)) {}
+  webshell::Result<> init(webshell::App&) override { return {}; }
+  void install_menu_bar(webshell::App&, webshell::MenuBar) override {}
+  int run(std::function<void()>) override { return 0; }
+  void quit(int) override {}
+  void post(std::function<void()> task) override {
+    std::lock_guard lock(queue_->mutex);
+    queue_->tasks.push_back(std::move(task));
+    queue_->posted.notify_all();
+  }
+  webshell::Result<std::unique_ptr<webshell::detail::NativeWindow>> create_window(
+      webshell::App&, const webshell::WindowConfig&, std::function<void()>) override {
+    return webshell::fail("no windows here");
+  }
+
+ private:
+  std::shared_ptr<Queue> queue_;
+};

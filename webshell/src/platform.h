@@ -109,7 +109,8 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   // Main thread for all of these.
   virtual bool visible_and_not_minimised() const = 0;
-  virtual void present() = 0;  // raise, key window, application active
+  // Raise, key window, application active; `activation_token` may be empty.
+  virtual void present(const std::string& activation_token) = 0;
   virtual void load(const std::string& uri) = 0;
   // The address of the web view's page as the UI process knows it (not as the page says).
   virtual std::string uri() const = 0;

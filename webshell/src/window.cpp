@@ -39,15 +39,15 @@ Result<std::shared_ptr<Window>> Window::create(App& app, WindowConfig config) {
   return window;
 }
 
-Result<> Window::focus() {
+Result<> Window::focus(const std::string& activation_token) {
   if (!app_.on_main_thread()) {
-    app_.post([&app = app_, label = label_] {
-      if (auto window = app.window(label)) (void)window->focus();
+    app_.post([&app = app_, label = label_, activation_token] {
+      if (auto window = app.window(label)) (void)window->focus(activation_token);
     });
     return {};
   }
   if (!native_) return fail("the window is gone");
-  if (native_->visible_and_not_minimised()) native_->present();
+  if (native_->visible_and_not_minimised()) native_->present(activation_token);
   return {};
 }
 

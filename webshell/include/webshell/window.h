@@ -51,7 +51,9 @@ class Window {
 
   // If the window is visible and not minimised, raise it, give it the keyboard and make the
   // application active; otherwise nothing. Off the main thread it is posted and returns at once.
-  Result<> focus();
+  // `activation_token` is a launcher's token (see handover::Launch), which some desktops need
+  // before they let a window come forward.
+  Result<> focus(const std::string& activation_token = "");
 
   // Loads `url` as a new top-level navigation, judged by the navigation policy.
   // Off the main thread it is posted and returns at once.
