@@ -121,6 +121,8 @@ detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
     renderer = gl_renderer(display);
   auto path = detail::choose_rendering(renderer, user_renderer);
   if (path == detail::RenderingPath::light) {
+    // GTK 4 names its renderer only through the environment; this runs before WebKit starts any
+    // thread of its own.
     if (!user_renderer) g_setenv("GSK_RENDERER", "cairo", TRUE);
     keep_frames_in_the_heap();
   }
