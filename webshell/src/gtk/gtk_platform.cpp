@@ -186,9 +186,6 @@ Result<> GtkPlatform::make_web_state(App& app) {
   g_signal_connect(web_.session, "download-started", G_CALLBACK(on_download_started), nullptr);
 
   web_.context = webkit_web_context_new();
-  // One page at a time: no back-forward cache and no cached web process kept for a page that has
-  // been left (the intro's process would otherwise outlive the hand-off).
-  webkit_web_context_set_cache_model(web_.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   std::string scheme(kLocalScheme);
   webkit_web_context_register_uri_scheme(web_.context, scheme.c_str(), serve_local,
                                          const_cast<Assets*>(&app.context().assets), nullptr);
