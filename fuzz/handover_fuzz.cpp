@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!webshell::handover::is_utf8(launch->working_directory)) std::abort();
   auto again = webshell::handover::decode(webshell::handover::encode(*launch));
   if (!again || again->working_directory != launch->working_directory ||
-      again->arguments != launch->arguments)
+      again->arguments != launch->arguments || again->activation_token != launch->activation_token)
     std::abort();
   return 0;
 }

@@ -13,8 +13,10 @@ inline constexpr std::string_view kBridgeName = "zodozu";
 
 webshell::AppContext app_context();
 
-// A second launch handed over: bring the main window forward. Worker thread.
-void on_activation(webshell::App& app, const std::vector<std::string>& args, const std::string& cwd);
+// A second launch handed over: bring the main window forward, with the launch's activation token.
+// Worker thread.
+void on_activation(webshell::App& app, const std::vector<std::string>& args, const std::string& cwd,
+                   const std::string& activation_token);
 
 // Runs once when launching has finished: the main window, then the deep-link handler.
 webshell::Result<> setup(webshell::App& app);

@@ -104,8 +104,9 @@ class HostilePages(AppTestCase):
         self.assertEqual(flood[0]["flood"], {"refused": 3000})
         self.assertEqual(self.opened_urls(), [])
 
-        # Still responsive: a sign-in returning through the scheme loads and focuses.
+        # Still responsive: a sign-in started and returning through the scheme loads and focuses.
         self.service.panel_extra_html = ""
+        self.start_sign_in(window, next(r for r in self.service.reports if r.get("link")))
         other = self.display.other_window()
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)

@@ -61,7 +61,14 @@ dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t 
 void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t _Nullable handler);
 void dispatch_source_cancel(dispatch_source_t source);
 void dispatch_resume(dispatch_object_t object);
+typedef uint64_t dispatch_time_t;
+dispatch_time_t dispatch_time(dispatch_time_t when, int64_t delta);
+void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block_t block);
 }
+#define DISPATCH_TIME_NOW (0ull)
+#ifndef NSEC_PER_SEC
+#define NSEC_PER_SEC 1000000000ull
+#endif
 #define DISPATCH_SOURCE_TYPE_SIGNAL (&_dispatch_source_type_signal)
 
 // The names AppKit has used since macOS 10.12.

@@ -97,7 +97,9 @@ class LinuxInstall(unittest.TestCase):
             "Type": "Application",
             "Name": CONFIG["productName"],
             "Comment": CONFIG["description"],
-            "Exec": f"{EXE} %u",
+            # Absolute: a user-local install's bin folder is often not on the session's PATH.
+            "TryExec": f"{self.prefix}/bin/{EXE}",
+            "Exec": f"{self.prefix}/bin/{EXE} %u",
             "Icon": APP_ID,
             "Terminal": "false",
             "MimeType": f"{SCHEME_MIME};",
@@ -153,9 +155,16 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
-    def test_depends_on_the_gtk_and_webkit_runtimes(self):
+    def test_depends_on_the_runtimes_and_the_opener(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
-        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4"}, depends)
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils"}, depends)
+
+    def test_desktop_entry_runs_the_packaged_executable(self):
+        unpacked = Path(self.tmp.name) / "unpacked"
+        run("dpkg-deb", "-x", str(self.deb), str(unpacked))
+        entry = (unpacked / f"usr/share/applications/{APP_ID}.desktop").read_text(encoding="utf-8")
+        self.assertIn(f"\nExec=/usr/bin/{EXE} %u\n", entry)
+        self.assertIn(f"\nTryExec=/usr/bin/{EXE}\n", entry)
 
     def test_carries_the_install_layout_under_usr(self):
         listing = run("dpkg-deb", "-c", str(self.deb)).stdout.splitlines()

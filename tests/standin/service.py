@@ -52,8 +52,10 @@ class Service:
         self.requests = []  # (method, path with query, cookie header)
         self.reports = []
         self.panel_extra_html = ""  # tests may add markup to the panel
+        self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
         self.downloads_served = 0
+        self.frames = []  # (time received, the page's frame count), from the frame counter
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -85,8 +87,8 @@ class Service:
         self.server.server_close()
 
     # -- for tests
-    def issue_code(self):
-        code = secrets.token_urlsafe(12)
+    def issue_code(self, code=None):
+        code = code if code is not None else secrets.token_urlsafe(12)
         with self.lock:
             self.codes.add(code)
         return code
@@ -96,6 +98,28 @@ class Service:
         with self.report_event:
             self.report_event.wait_for(lambda: len(self.reports) >= count, timeout)
             return list(self.reports)
+
+    FRAME_COUNTER = """<div id="quadros" style="font-size:40px">0</div><script>
+ let quadros = 0;
+ (function frame() { quadros++; document.getElementById("quadros").textContent = quadros;
+   requestAnimationFrame(frame); })();
+ setInterval(() => fetch("/frames", {method: "POST", body: String(quadros)}), 200);
+</script>"""
+
+    def frames_between(self, start, end):
+        """How far the page's frame counter moved between two moments (time.monotonic())."""
+        with self.lock:
+            counts = [count for at, count in self.frames if start <= at <= end]
+        return counts[-1] - counts[0] if len(counts) > 1 else 0
+
+    def exchanged_codes(self):
+        """The codes the web view brought to the exchange, as the service decodes them."""
+        codes = []
+        for path in self.paths():
+            url = urllib.parse.urlsplit(path)
+            if url.path == "/v1/acesso/trocar-codigo":
+                codes.append((urllib.parse.parse_qs(url.query, keep_blank_values=True).get("codigo") or [None])[0])
+        return codes
 
     def paths(self):
         with self.lock:
@@ -121,12 +145,19 @@ class Service:
                 self.reports.append(json.loads(body or b"{}"))
                 self.report_event.notify_all()
             return self._send(h, 204)
+        if h.command == "POST" and url.path == "/frames":
+            count = int(h.rfile.read(int(h.headers.get("Content-Length") or 0)) or 0)
+            with self.lock:
+                self.frames.append((time.monotonic(), count))
+            return self._send(h, 204)
         if url.path == "/zodozu/":
             return self._panel(h)
         if url.path == "/v1/acesso/google":
             return self._sign_in_start(h, query)
         if url.path == "/v1/acesso/trocar-codigo":
             return self._exchange(h, query)
+        if url.path == "/anuncio":
+            return self._send(h, 200, "text/html; charset=utf-8", self.frame_html)
         if url.path == "/v1/relatorios/entregas.csv":
             return self._report_file(h)
         if url.path == "/":

@@ -1,3 +1,4 @@
+#include <webshell/deep_link_intake.h>
 #include <webshell/handover.h>
 
 #include <cerrno>
@@ -20,11 +21,14 @@ TEST(Handover, EncodeJoinsDirectoryAndArguments) {
   EXPECT_EQ(encode({"/tmp/\xff", {"a\xffz"}}), "\0\0a\xEF\xBF\xBDz"s);
 }
 
+const std::string kMarker(kActivationTokenMarker);
+
 struct DecodeCase {
   std::string message;
   bool valid;
   std::string directory;
   std::vector<std::string> arguments;
+  std::string token = "";
 };
 
 TEST(Handover, DecodeTable) {
@@ -40,6 +44,12 @@ TEST(Handover, DecodeTable) {
       {"/d\0\0\xff"s, false, "", {}},
       {"\xC0\xAF\0\0x"s, false, "", {}},  // overlong encoding
       {"\xED\xA0\x80"s, false, "", {}},   // surrogate
+      // The activation token: a last item with the marker and a token, after at least one argument.
+      {"/d\0\0/app\0"s + kMarker + "t:1_TIME9", true, "/d", {"/app"}, "t:1_TIME9"},
+      {"/d\0\0/app\0z\0"s + kMarker, true, "/d", {"/app", "z", kMarker}},
+      {"/d\0\0"s + kMarker + "t", true, "/d", {kMarker + "t"}},
+      {"/d\0\0/app\0"s + kMarker + "t\0z"s, true, "/d", {"/app", kMarker + "t", "z"}},
+      {"/d\0\0/app\0activation-token=t"s, true, "/d", {"/app", "activation-token=t"}},
   };
   for (const auto& c : cases) {
     auto launch = decode(c.message);
@@ -47,15 +57,44 @@ TEST(Handover, DecodeTable) {
     if (!launch) continue;
     EXPECT_EQ(launch->working_directory, c.directory);
     EXPECT_EQ(launch->arguments, c.arguments);
+    EXPECT_EQ(launch->activation_token, c.token);
   }
 }
 
 TEST(Handover, RoundTrip) {
-  Launch launch{"/srv/é", {"/opt/app", "zunivela-painel://x?codigo=1", ""}};
-  auto back = decode(encode(launch));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->working_directory, launch.working_directory);
-  EXPECT_EQ(back->arguments, launch.arguments);
+  for (const std::string token : {"", "7f3a-\xC3\xA9_TIME123"}) {
+    Launch launch{"/srv/é", {"/opt/app", "zunivela-painel://x?codigo=1", ""}, token};
+    auto back = decode(encode(launch));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->working_directory, launch.working_directory);
+    EXPECT_EQ(back->arguments, launch.arguments);
+    EXPECT_EQ(back->activation_token, token);
+  }
+}
+
+// Found by fuzzing: a bare marker last, after an argument that looks like a token item.
+TEST(Handover, ADecodedLaunchSurvivesARoundTrip) {
+  auto launch = decode("/d\0\0/app\0"s + kMarker + "x\0"s + kMarker);
+  ASSERT_TRUE(launch);
+  auto again = decode(encode(*launch));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->arguments, launch->arguments);
+  EXPECT_EQ(again->activation_token, launch->activation_token);
+}
+
+// A peer that predates the token splits the arguments as before: it gets the token item as one
+// more argument, which is no link of ours, and the launch's link reaches it unchanged.
+TEST(Handover, AnOlderPeerReadsAMessageWithAToken) {
+  std::string message = encode({"/d", {"/opt/app", "zunivela-painel://x?codigo=1"}, "tok"});
+  auto arguments_text = message.substr(message.find("\0\0"s) + 2);
+  std::vector<std::string> older_arguments;
+  for (std::size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+    end = arguments_text.find('\0', start);
+    older_arguments.push_back(arguments_text.substr(start, end - start));
+  }
+  EXPECT_EQ(older_arguments.size(), 3u);
+  EXPECT_EQ(webshell::deep_link_delivery(older_arguments, {"zunivela-painel"}),
+            R"(["zunivela-painel://x?codigo=1"])");
 }
 
 TEST(Handover, ConnectErrorDecision) {

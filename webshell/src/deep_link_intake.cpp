@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "webshell/single_instance.h"
 
@@ -26,8 +27,9 @@ DeepLinkIntake::DeepLinkIntake(std::vector<std::string> own_arguments)
 
 Result<> DeepLinkIntake::init(App& app) {
   schemes_ = app.context().deep_link_schemes;
-  // Our own launch arguments arrive before any handler exists: remembered, never handled.
-  deliver_arguments(own_arguments_);
+  // Our own launch arguments arrive before any handler exists: kept for the first handler.
+  launch_delivery_ = deep_link_delivery(own_arguments_, schemes_);
+  if (launch_delivery_) latest_ = *launch_delivery_;
   if (auto* single = app.facility<SingleInstance>()) {
     single->add_listener([this, &app](const handover::Launch& launch) {
       app.post([this, arguments = launch.arguments] { deliver_arguments(arguments); });
@@ -36,7 +38,12 @@ Result<> DeepLinkIntake::init(App& app) {
   return {};
 }
 
-void DeepLinkIntake::on_open_url(Handler handler) { handlers_.push_back(std::move(handler)); }
+void DeepLinkIntake::on_open_url(Handler handler) {
+  handlers_.push_back(std::move(handler));
+  // A link that started this process (the browser came back after the app was closed) is handed
+  // over once; whether it is taken is the handler's decision.
+  if (auto launch = std::exchange(launch_delivery_, std::nullopt)) handlers_.back()(*launch);
+}
 
 void DeepLinkIntake::deliver_arguments(const std::vector<std::string>& arguments) {
   auto delivery = deep_link_delivery(arguments, schemes_);

@@ -71,6 +71,11 @@ std::string encode(const Launch& launch) {
     if (i) message.push_back('\0');
     message += to_valid_utf8(launch.arguments[i]);
   }
+  if (!launch.activation_token.empty()) {
+    message.push_back('\0');
+    message += kActivationTokenMarker;
+    message += to_valid_utf8(launch.activation_token);
+  }
   return message;
 }
 
@@ -87,6 +92,12 @@ std::optional<Launch> decode(std::string_view message) {
     launch.arguments.emplace_back(argument_text.substr(start, end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
+  }
+  auto& last = launch.arguments.back();
+  if (launch.arguments.size() > 1 && last.size() > kActivationTokenMarker.size() &&
+      last.starts_with(kActivationTokenMarker)) {
+    launch.activation_token = last.substr(kActivationTokenMarker.size());
+    launch.arguments.pop_back();
   }
   return launch;
 }

@@ -6,17 +6,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
 namespace webshell {
 
-Opener::Opener(std::vector<std::string> command) : command_(std::move(command)) {}
+// Shared with the threads that wait for commands, which may outlive the application: their
+// outcome reaches the main thread only while the application is there to take it.
+struct Opener::Reaper {
+  std::mutex mutex;
+  App* app = nullptr;
 
-Result<> Opener::open(std::string_view url) const {
-  if (command_.empty()) return fail("no open command");
-  std::vector<std::string> words = command_;
-  words.emplace_back(url);
+  void attach(App* to) {
+    std::lock_guard lock(mutex);
+    app = to;
+  }
+
+  void deliver(Done done, Result<> outcome) {
+    std::lock_guard lock(mutex);
+    if (app && done) app->post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
+  }
+};
+
+namespace {
+
+Result<pid_t> spawn(std::vector<std::string> words) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -29,11 +45,42 @@ Result<> Opener::open(std::string_view url) const {
   int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return fail(std::string("cannot run ") + argv[0] + ": " + std::strerror(spawned));
+  return child;
+}
 
+Result<> wait_for_exit(pid_t child, const std::string& name) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return fail(std::string("lost ") + argv[0] + ": " + std::strerror(errno));
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(std::string(argv[0]) + " failed");
+    if (errno != EINTR) return fail("lost " + name + ": " + std::strerror(errno));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(name + " failed");
+  return {};
+}
+
+}  // namespace
+
+Opener::Opener(std::vector<std::string> command)
+    : command_(std::move(command)), reaper_(std::make_shared<Reaper>()) {}
+
+Opener::~Opener() { reaper_->attach(nullptr); }
+
+Result<> Opener::init(App& app) {
+  reaper_->attach(&app);
+  return {};
+}
+
+void Opener::finish(App&) { reaper_->attach(nullptr); }
+
+Result<> Opener::open(std::string_view url, Done done) {
+  if (command_.empty()) return fail("no open command");
+  std::vector<std::string> words = command_;
+  words.emplace_back(url);
+  auto child = spawn(std::move(words));
+  if (!child) return std::unexpected(child.error());
+  // One thread per command, detached: it only waits for that child and never holds up the exit.
+  std::thread([reaper = reaper_, pid = *child, name = command_[0], done = std::move(done)]() mutable {
+    auto outcome = wait_for_exit(pid, name);
+    reaper->deliver(std::move(done), std::move(outcome));
+  }).detach();
   return {};
 }
 

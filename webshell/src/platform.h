@@ -17,7 +17,8 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   // Main thread for all of these.
   virtual bool visible_and_not_minimised() const = 0;
-  virtual void present() = 0;  // raise, key window, application active
+  // Raise, key window, application active; `activation_token` may be empty.
+  virtual void present(const std::string& activation_token) = 0;
   virtual void load(const std::string& uri) = 0;
 };
 
@@ -42,8 +43,15 @@ class Platform {
 
 std::unique_ptr<Platform> make_platform();
 
-// Runs a window's policy on a navigation target as a backend must: an empty policy, a target that
-// does not parse and a policy that throws all let the navigation go on. Main thread.
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target);
+// What a backend knows of a navigation, before its target is parsed.
+struct NavigationFacts {
+  Frame frame = Frame::kUnknown;
+  bool user_initiated = false;
+  bool new_window = false;
+};
+
+// Runs a window's policy on a navigation as a backend must: an empty policy lets everything go on;
+// a target that does not parse and a policy that throws cancel it. Main thread.
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts);
 
 }  // namespace webshell::detail

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace webshell {
@@ -27,6 +28,14 @@ Result<sockaddr_un> address_of(const std::string& path) {
   if (path.size() >= sizeof(address.sun_path)) return fail("socket path too long: " + path);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
+}
+
+// What a launcher gave this launch so that a window may come forward: Wayland's token, or
+// X11's startup notification id.
+std::string activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char* token = std::getenv(name); token && *token) return token;
+  return "";
 }
 
 std::string current_directory() {
@@ -119,7 +128,7 @@ Result<> SingleInstance::init(App& app) {
   int connected = ::connect(client.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   switch (handover::classify_connect(connected == 0 ? 0 : errno)) {
     case handover::ConnectOutcome::kHandOver:
-      write_all(client.fd, handover::encode({current_directory(), own_arguments_}));
+      write_all(client.fd, handover::encode({current_directory(), own_arguments_, activation_token()}));
       ::close(client.fd);
       client.fd = -1;
       std::_Exit(0);  // the first instance keeps its socket: no clean-up here
@@ -193,7 +202,7 @@ void SingleInstance::serve(App& app, int connection) {
   }
   auto launch = handover::decode(message);
   if (!launch) return;
-  if (handler_) handler_(app, launch->arguments, launch->working_directory);
+  if (handler_) handler_(app, launch->arguments, launch->working_directory, launch->activation_token);
   std::lock_guard lock(listeners_mutex_);
   for (auto& listener : listeners_) listener(*launch);
 }

@@ -39,15 +39,15 @@ Result<std::shared_ptr<Window>> Window::create(App& app, WindowConfig config) {
   return window;
 }
 
-Result<> Window::focus() {
+Result<> Window::focus(const std::string& activation_token) {
   if (!app_.on_main_thread()) {
-    app_.post([&app = app_, label = label_] {
-      if (auto window = app.window(label)) (void)window->focus();
+    app_.post([&app = app_, label = label_, activation_token] {
+      if (auto window = app.window(label)) (void)window->focus(activation_token);
     });
     return {};
   }
   if (!native_) return fail("the window is gone");
-  if (native_->visible_and_not_minimised()) native_->present();
+  if (native_->visible_and_not_minimised()) native_->present(activation_token);
   return {};
 }
 
@@ -65,14 +65,15 @@ Result<> Window::navigate(const url::Url& target) {
 
 namespace detail {
 
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target) {
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts) {
   if (!policy) return true;
+  // A navigation nobody could judge does not happen.
   auto parsed = url::parse(target);
-  if (!parsed) return true;
+  if (!parsed) return false;
   try {
-    return policy(*parsed);
+    return policy({*parsed, facts.frame, facts.user_initiated, facts.new_window});
   } catch (...) {
-    return true;  // never let an exception cross into the web view's callback
+    return false;  // never let an exception cross into the web view's callback
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: facilities registered in order, a setup step run once the system
 // reports that launching has finished, and the run loop on the main thread.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,5 +104,10 @@ class AppBuilder {
   SetupStep setup_;
   std::unique_ptr<detail::Platform> platform_;
 };
+
+// Where the application keeps files of its own: $XDG_DATA_HOME/<identifier> (by default
+// ~/.local/share/<identifier>) on Linux, ~/Library/Application Support/<identifier> on macOS.
+// Not created here.
+std::filesystem::path data_folder(std::string_view identifier);
 
 }  // namespace webshell

@@ -20,7 +20,8 @@ class DeepLinkIntake final : public Facility {
 
   Result<> init(App& app) override;
 
-  // Main thread. Deliveries made before registration are not repeated.
+  // Main thread. The delivery this process was launched with, if any, goes to the first handler
+  // registered, at once and only once; later deliveries go to every handler.
   void on_open_url(Handler handler);
 
   // Main thread. The URLs of the latest delivery, as a JSON array; "[]" before any.
@@ -32,6 +33,7 @@ class DeepLinkIntake final : public Facility {
  private:
   std::vector<std::string> own_arguments_;
   std::vector<std::string> schemes_;
+  std::optional<std::string> launch_delivery_;
   std::vector<Handler> handlers_;
   std::string latest_ = "[]";
 };

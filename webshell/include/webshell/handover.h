@@ -10,7 +10,15 @@ namespace webshell::handover {
 struct Launch {
   std::string working_directory;
   std::vector<std::string> arguments;
+  // What lets the first instance's window come forward: the launcher's XDG_ACTIVATION_TOKEN
+  // (Wayland) or DESKTOP_STARTUP_ID (X11). Empty when the launch came without one.
+  std::string activation_token = "";
 };
+
+// Leads the trailing item that carries the activation token (see encode).
+inline constexpr std::string_view kActivationTokenMarker =
+    "\x01"
+    "activation-token=";
 
 // "/tmp/" + identifier with '.' and '-' turned into '_' + "_si.sock".
 std::string socket_path(std::string_view identifier);
@@ -18,6 +26,12 @@ std::string socket_path(std::string_view identifier);
 // Working directory, two zero bytes, arguments joined by one zero byte. Text that is not
 // UTF-8 is made valid (invalid bytes become U+FFFD) so the receiver never drops a launch;
 // a working directory that is not UTF-8 is sent empty.
+//
+// An activation token travels as one more item after the arguments: the marker (U+0001, then
+// "activation-token=") and the token. Without a token the message is exactly the older form, and
+// a peer that predates the token reads the item as a last argument that is no URL of ours, so it
+// changes nothing there; a peer that reads tokens takes the item off the arguments only when it
+// is last, follows at least one argument, and is the marker followed by a token (not empty).
 std::string encode(const Launch& launch);
 
 // Nothing when the bytes are not UTF-8. Without a pair of zero bytes, both parts are empty,

@@ -16,9 +16,10 @@ namespace webshell {
 
 class SingleInstance final : public Facility {
  public:
-  // Worker thread. Called for every hand-over the first instance receives.
-  using ActivationHandler =
-      std::function<void(App& app, const std::vector<std::string>& args, const std::string& cwd)>;
+  // Worker thread. Called for every hand-over the first instance receives. `activation_token`
+  // lets a window come forward on desktops that ask for one; empty when the launch had none.
+  using ActivationHandler = std::function<void(App& app, const std::vector<std::string>& args,
+                                               const std::string& cwd, const std::string& activation_token)>;
 
   SingleInstance(ActivationHandler handler, std::vector<std::string> own_arguments);
   ~SingleInstance() override;

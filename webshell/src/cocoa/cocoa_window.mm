@@ -1,7 +1,11 @@
+#import <Network/Network.h>
+
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
 
 #include "../download_place.h"
+#include "../load_retry.h"
 #include "cocoa_platform.h"
 
 using webshell::cocoa::ns_string;
@@ -9,9 +13,20 @@ using webshell::cocoa::std_string;
 
 namespace {
 
-bool allowed(const webshell::NavigationPolicy& policy, NSURL* target) {
-  NSString* text = target.absoluteString;
-  return !text || webshell::detail::navigation_allowed(policy, std_string(text));
+// WebKit on macOS says which frame a navigation loads; a link click or form the user sent is the
+// user's own.
+webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
+  WKFrameInfo* target = action.targetFrame;
+  bool by_user = action.navigationType == WKNavigationTypeLinkActivated ||
+                 action.navigationType == WKNavigationTypeFormSubmitted;
+  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
+                 : webshell::Frame::kUnknown,
+          by_user, /*new_window=*/target == nil};
+}
+
+bool allowed(const webshell::NavigationPolicy& policy, WKNavigationAction* action) {
+  NSString* text = action.request.URL.absoluteString;
+  return text && webshell::detail::navigation_allowed(policy, std_string(text), facts_of(action));
 }
 
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
@@ -136,6 +151,10 @@ API_AVAILABLE(macos(11.3))
   webshell::NavigationPolicy _policy;
   webshell::cocoa::PageBridge* _bridge;
   id _downloads;  // downloads hold their delegate weakly
+  webshell::detail::LoadRetry _retry;
+  unsigned _retryGeneration;  // a scheduled attempt counts only while no newer one replaced it
+  __weak WKWebView* _retriedView;
+  nw_path_monitor_t _network;
 }
 
 - (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy
@@ -144,18 +163,70 @@ API_AVAILABLE(macos(11.3))
     _policy = std::move(policy);
     _bridge = bridge;
     if (@available(macOS 11.3, *)) _downloads = [[WSDownloads alloc] init];
+    [self watchNetwork];
   }
   return self;
 }
 
-// A new page in the view: the event listeners of the old one go with it.
+- (void)dealloc {
+  if (_network) nw_path_monitor_cancel(_network);
+}
+
+// The system tells when a path to the network is back: a pending page is tried at once.
+- (void)watchNetwork {
+  _network = nw_path_monitor_create();
+  __weak WSNavigation* weakSelf = self;
+  nw_path_monitor_set_update_handler(_network, ^(nw_path_t path) {
+    if (nw_path_get_status(path) == nw_path_status_satisfied) [weakSelf retryNow];
+  });
+  nw_path_monitor_set_queue(_network, dispatch_get_main_queue());
+  nw_path_monitor_start(_network);
+}
+
+// A new page in the view: the event listeners of the old one go with it, and nothing is retried.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
+  _retry.succeeded();
+  ++_retryGeneration;
   if (_bridge && [webView isKindOfClass:[WSWebView class]])
     _bridge->host().page_changed(std_string(((WSWebView*)webView).label));
 }
 
-// Every frame comes here, the main frame and sub-frames alike. A failed provisional load needs no
-// handling: WebKit keeps the page that was shown.
+// WebKit keeps the page that was shown; a remote page that could not be reached is tried again
+// (LoadRetry). A load that was cancelled, or stopped by the policy, is not a failure.
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  if (![error.domain isEqualToString:NSURLErrorDomain] || error.code == NSURLErrorCancelled) return;
+  NSString* failed = error.userInfo[NSURLErrorFailingURLStringErrorKey];
+  if (!failed || !webshell::detail::LoadRetry::worth_retrying(std_string(failed))) return;
+  _retriedView = webView;
+  [self scheduleRetryIn:_retry.failed(std_string(failed))];
+}
+
+- (void)scheduleRetryIn:(std::chrono::seconds)delay {
+  unsigned generation = ++_retryGeneration;
+  __weak WSNavigation* weakSelf = self;
+  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay.count() * NSEC_PER_SEC)),
+                 dispatch_get_main_queue(), ^{
+                   WSNavigation* strongSelf = weakSelf;
+                   if (strongSelf && strongSelf->_retryGeneration == generation) [strongSelf retryNow];
+                 });
+}
+
+// Only while someone can see the window; a hidden one checks back shortly without counting a failure.
+- (void)retryNow {
+  WKWebView* view = _retriedView;
+  if (!_retry.pending() || !view) return;
+  NSWindow* window = view.window;
+  if (!window.visible || window.miniaturized || NSApp.hidden)
+    return [self scheduleRetryIn:webshell::detail::LoadRetry::kFirstDelay];
+  ++_retryGeneration;
+  // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
+  std::string script = "location.replace(" + nlohmann::json(*_retry.pending()).dump() + ")";
+  [view evaluateJavaScript:ns_string(script) completionHandler:nil];
+}
+
+// Every frame comes here, the main frame and sub-frames alike.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)action
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
@@ -163,7 +234,7 @@ API_AVAILABLE(macos(11.3))
     // Downloads are WebKit's to decide, not the policy's.
     if (action.shouldPerformDownload) return decisionHandler(WKNavigationActionPolicyDownload);
   }
-  bool allow = allowed(_policy, action.request.URL);
+  bool allow = allowed(_policy, action);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
@@ -203,7 +274,7 @@ API_AVAILABLE(macos(11.3))
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)action
                     windowFeatures:(WKWindowFeatures*)features {
-  (void)allowed(_policy, action.request.URL);
+  (void)allowed(_policy, action);
   return nil;
 }
 
@@ -264,7 +335,8 @@ class CocoaWindow final : public detail::NativeWindow {
     return window_.visible && !window_.miniaturized && !NSApp.hidden;
   }
 
-  void present() override {
+  // macOS lets the application come forward without a launcher's token.
+  void present(const std::string&) override {
     [window_ makeKeyAndOrderFront:nil];
     [NSApp activateIgnoringOtherApps:YES];
   }

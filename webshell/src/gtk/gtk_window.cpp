@@ -1,11 +1,15 @@
 #include <X11/Xatom.h>
+#include <gdk/wayland/gdkwayland.h>
 #include <gdk/x11/gdkx.h>
 
 #include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "../load_retry.h"
 #include "gtk_platform.h"
 #include "gtk_x11.h"
 
@@ -13,8 +17,14 @@ namespace webshell::gtk {
 
 namespace {
 
-bool allowed(const NavigationPolicy& policy, const char* uri) {
-  return !uri || detail::navigation_allowed(policy, uri);
+// What the policy is told of a navigation action: WebKitGTK cannot say which frame it loads
+// until its response arrives.
+detail::NavigationFacts facts_of(WebKitNavigationAction* action, bool new_window) {
+  return {Frame::kUnknown, webkit_navigation_action_is_user_gesture(action) != FALSE, new_window};
+}
+
+const char* target_of(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
 class WebWindow final : public detail::NativeWindow {
@@ -24,7 +34,7 @@ class WebWindow final : public detail::NativeWindow {
   ~WebWindow() override;
 
   bool visible_and_not_minimised() const override;
-  void present() override;
+  void present(const std::string& activation_token) override;
   void load(const std::string& uri) override;
 
   NativeParts parts() const { return {window_, view_}; }
@@ -33,6 +43,7 @@ class WebWindow final : public detail::NativeWindow {
   WebKitWebView* make_web_view(const WebState& web);
   void take_drops();
   int add_menu_bar(GtkApplication* application, GtkWidget* box, const MenuBar& menu_bar);
+  int titlebar_height(GtkWidget* content);
   void add_actions();
   void remove_actions();
 
@@ -58,16 +69,32 @@ class WebWindow final : public detail::NativeWindow {
   }
   static std::span<const GActionEntry> action_entries();
   static void centre_on_screen(GtkWidget* widget, gpointer);
+  static bool centre_frame(GtkWidget* widget);
   static void set_x11_icon(GtkWidget* widget, gpointer texture);
 
+  void schedule_retry(std::chrono::seconds delay);
+  void retry_now();
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  gboolean judge_response(WebKitResponsePolicyDecision* decision);
+  void remember_navigation(const char* uri, bool user_initiated);
+  bool user_started(const char* uri) const;
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   NavigationPolicy policy_;
+  // The latest navigations let through, and whether the user started each, for judging their
+  // responses once WebKit says which one loads the top-level page.
+  std::vector<std::pair<std::string, bool>> recent_navigations_;
   std::function<void()> gone_;
+  detail::LoadRetry retry_;
+  guint retry_timer_ = 0;
+  GNetworkMonitor* network_ = nullptr;  // the process's default monitor, not ours to free
 };
 
 WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
@@ -77,6 +104,10 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   g_object_ref_sink(window_);
   gtk_window_set_title(window_, config.title.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_), config.label.c_str());
+
+  // Set once the X window exists and before it is mapped, so the window manager never shows
+  // GTK's own default icon first.
+  if (web.icon) g_signal_connect_after(window_, "realize", G_CALLBACK(set_x11_icon), web.icon);
 
   view_ = make_web_view(web);
   gtk_widget_set_name(GTK_WIDGET(view_), config.label.c_str());
@@ -88,24 +119,22 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   gtk_window_set_child(window_, box);
   int bar_height = add_menu_bar(application, box, menu_bar);
   gtk_box_append(GTK_BOX(box), GTK_WIDGET(view_));
-  // The configured size is the web view's; the bar comes on top of it.
+  // The configured size is the web view's; the bar, and a title bar drawn by the window itself
+  // (client-side decorations, as on Wayland), come on top of it.
   gtk_window_set_default_size(window_, static_cast<int>(config.width),
-                              static_cast<int>(config.height) + bar_height);
+                              static_cast<int>(config.height) + bar_height + titlebar_height(box));
   take_drops();
   add_actions();
 
   if (web.bridge) web.bridge->attach(view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
-  // Keep the last frame on a failed load instead of WebKit's own error page.
-  g_signal_connect(
-      view_, "load-failed",
-      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }), nullptr);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  network_ = g_network_monitor_get_default();
+  g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
-  // Set once the X window exists and before it is mapped, so the window manager never shows
-  // GTK's own default icon first.
-  if (web.icon) g_signal_connect_after(window_, "realize", G_CALLBACK(set_x11_icon), web.icon);
 
   gtk_window_present(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
@@ -113,6 +142,8 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
 }
 
 WebWindow::~WebWindow() {
+  if (retry_timer_) g_source_remove(retry_timer_);
+  if (network_) g_signal_handlers_disconnect_by_data(network_, this);
   if (window_) {
     remove_actions();
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -152,6 +183,21 @@ int WebWindow::add_menu_bar(GtkApplication* application, GtkWidget* box, const M
   gtk_box_append(GTK_BOX(box), bar);
   int height = 0;
   gtk_widget_measure(bar, GTK_ORIENTATION_VERTICAL, -1, nullptr, &height, nullptr, nullptr);
+  return height;
+}
+
+// GTK makes its own title bar when it realises a window that draws its decorations; it is a child
+// of the window beside the content, and the window's default size includes it.
+int WebWindow::titlebar_height(GtkWidget* content) {
+  gtk_widget_realize(GTK_WIDGET(window_));
+  int height = 0;
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window_)); child;
+       child = gtk_widget_get_next_sibling(child)) {
+    if (child == content || !gtk_widget_get_visible(child)) continue;
+    int natural = 0;
+    gtk_widget_measure(child, GTK_ORIENTATION_VERTICAL, -1, nullptr, &natural, nullptr, nullptr);
+    height += natural;
+  }
   return height;
 }
 
@@ -203,22 +249,55 @@ void WebWindow::take_drops() {
   gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(target));
 }
 
-// GTK 4 has no window position; on X11 we place the new window in the middle of its monitor.
+// GTK 4 has no window position; on X11 we place the new window's frame in the middle of its
+// monitor. GDK measures in logical pixels, X in physical ones (GDK_SCALE). The window manager may
+// frame the window only after it is mapped: until it tells the frame's size, the window is
+// centred as if it had none, and centred again once the size is known (within a second).
 void WebWindow::centre_on_screen(GtkWidget* widget, gpointer) {
+  if (centre_frame(widget)) return;
+  struct Wait {
+    GtkWidget* window;
+    int checks = 0;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      +[](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        bool done =
+            !gtk_widget_get_mapped(wait->window) || centre_frame(wait->window) || ++wait->checks >= 20;
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      new Wait{GTK_WIDGET(g_object_ref(widget))},
+      +[](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        g_object_unref(wait->window);
+        delete wait;
+      });
+}
+
+// Moves the window so that its frame is centred; true once the frame's size was known.
+bool WebWindow::centre_frame(GtkWidget* widget) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   GdkDisplay* display = gtk_widget_get_display(widget);
-  if (!GDK_IS_X11_SURFACE(surface) || !GDK_IS_X11_DISPLAY(display)) return;
+  auto x = x11_of(GTK_WINDOW(widget));
+  if (!x) return true;
   GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
-  if (!monitor) return;
+  if (!monitor) return true;
   GdkRectangle area;
   gdk_monitor_get_geometry(monitor, &area);
   int width = 0, height = 0;
   gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
   width = std::max(width, gdk_surface_get_width(surface));
   height = std::max(height, gdk_surface_get_height(surface));
-  XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),
-              area.x + std::max(0, (area.width - width) / 2),
-              area.y + std::max(0, (area.height - height) / 2));
+  const int scale = gdk_surface_get_scale_factor(surface);
+  auto [left, right, top, bottom] = frame_extents(*x);  // physical pixels
+  const long frame_width = long{width} * scale + left + right;
+  const long frame_height = long{height} * scale + top + bottom;
+  // The window manager places the frame's corner where the client asks to be (north-west gravity).
+  XMoveWindow(x->display, x->xid,
+              static_cast<int>(area.x * scale + std::max(0L, (area.width * scale - frame_width) / 2)),
+              static_cast<int>(area.y * scale + std::max(0L, (area.height * scale - frame_height) / 2)));
+  return left || right || top || bottom;
 }
 
 // GTK 4 takes window icons only from an icon theme; on X11 we hand the built-in pixels to the
@@ -237,26 +316,101 @@ void WebWindow::set_x11_icon(GtkWidget* widget, gpointer data) {
                   static_cast<int>(property.size()));
 }
 
+// The last frame stays instead of WebKit's own error page; a remote page that could not be reached
+// is tried again (LoadRetry). A load that was cancelled or refused by the policy is not a failure.
+gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                   error->domain == WEBKIT_POLICY_ERROR;
+  if (uri && !cancelled && detail::LoadRetry::worth_retrying(uri))
+    self->schedule_retry(self->retry_.failed(uri));
+  return TRUE;
+}
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  self->retry_.succeeded();
+  if (self->retry_timer_) g_source_remove(std::exchange(self->retry_timer_, 0));
+}
+
+void WebWindow::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (available && self->retry_.pending()) self->retry_now();
+}
+
+void WebWindow::schedule_retry(std::chrono::seconds delay) {
+  if (retry_timer_) g_source_remove(retry_timer_);
+  retry_timer_ = g_timeout_add_seconds(
+      static_cast<guint>(delay.count()),
+      +[](gpointer data) {
+        auto* self = static_cast<WebWindow*>(data);
+        self->retry_timer_ = 0;
+        self->retry_now();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+// Tries the pending address again while someone can see the window; a hidden window checks back
+// shortly without counting a failure. A failure schedules the next attempt.
+void WebWindow::retry_now() {
+  if (retry_timer_) g_source_remove(std::exchange(retry_timer_, 0));
+  if (!retry_.pending()) return;
+  if (!visible_and_not_minimised()) return schedule_retry(detail::LoadRetry::kFirstDelay);
+  // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
+  std::string script = "location.replace(" + nlohmann::json(*retry_.pending()).dump() + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // responses, downloads: WebKit's call
   auto* self = static_cast<WebWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return self->judge_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   auto* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  bool allow = allowed(self->policy_, uri);
+  const char* uri = target_of(action);
+  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  auto facts = facts_of(action, new_window);
   // A new-window request is judged like any navigation, but never opens a second window.
-  if (allow && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  if (uri && detail::navigation_allowed(self->policy_, uri, facts) && !new_window) {
+    self->remember_navigation(uri, facts.user_initiated);
     webkit_policy_decision_use(decision);
-  else
+  } else {
     webkit_policy_decision_ignore(decision);
+  }
   return TRUE;
+}
+
+// The top-level page's response is judged again, now known to be the top-level page's; anything
+// else is left to WebKit (showing it, or downloading what it cannot show).
+gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (uri && detail::navigation_allowed(policy_, uri, {Frame::kMain, user_started(uri), false})) return FALSE;
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
+}
+
+void WebWindow::remember_navigation(const char* uri, bool user_initiated) {
+  constexpr std::size_t kRemembered = 8;
+  if (recent_navigations_.size() == kRemembered) recent_navigations_.erase(recent_navigations_.begin());
+  recent_navigations_.emplace_back(uri, user_initiated);
+}
+
+bool WebWindow::user_started(const char* uri) const {
+  auto found = std::find_if(recent_navigations_.rbegin(), recent_navigations_.rend(),
+                            [uri](const auto& navigation) { return navigation.first == uri; });
+  return found != recent_navigations_.rend() && found->second;
 }
 
 // window.open() arrives here only; it is judged, and no second window is made.
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  (void)allowed(self->policy_, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (const char* uri = target_of(action))
+    (void)detail::navigation_allowed(self->policy_, uri, facts_of(action, /*new_window=*/true));
   return nullptr;
 }
 
@@ -277,8 +431,20 @@ bool WebWindow::visible_and_not_minimised() const {
   return !(gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
 }
 
-void WebWindow::present() {
-  if (window_) gtk_window_present(window_);
+void WebWindow::present(const std::string& activation_token) {
+  if (!window_) return;
+  // The token must be in place before the window asks to come forward. GTK 4.8 on Wayland reads
+  // it only from the display (a window's startup id goes unused there, and GTK asks the compositor
+  // for a token of its own, which it refuses without a recent input); on X11 the startup id
+  // carries the launch's time stamp.
+  if (!activation_token.empty()) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (GDK_IS_WAYLAND_DISPLAY(display))
+      gdk_wayland_display_set_startup_notification_id(display, activation_token.c_str());
+    else
+      gtk_window_set_startup_id(window_, activation_token.c_str());
+  }
+  gtk_window_present(window_);
 }
 
 void WebWindow::load(const std::string& uri) {

@@ -1,0 +1,46 @@
+#pragma once
+// Brings back a page whose load failed for want of a network (a laptop waking, Wi-Fi still
+// joining): the failed address is tried again at growing intervals, and at once when the system
+// reports the network back. The window keeps showing its last frame meanwhile; any page that
+// commits ends the retrying. Backends own the timer and the network watch; this is the schedule.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace webshell::detail {
+
+class LoadRetry {
+ public:
+  static constexpr std::chrono::seconds kFirstDelay{2};
+  static constexpr std::chrono::seconds kLongestDelay{60};
+
+  // Only remote pages come back with the network.
+  static bool worth_retrying(std::string_view uri) {
+    return uri.starts_with("https://") || uri.starts_with("http://");
+  }
+
+  // A load of `uri` failed: the delay before trying again, doubling with each failure in a row.
+  std::chrono::seconds failed(std::string uri) {
+    pending_ = std::move(uri);
+    auto delay = kFirstDelay * (1LL << std::min(failures_, 5));
+    ++failures_;
+    return std::min<std::chrono::seconds>(delay, kLongestDelay);
+  }
+
+  // A page committed: nothing is pending any more, and the next failure starts over.
+  void succeeded() {
+    pending_.reset();
+    failures_ = 0;
+  }
+
+  // The address to try again, while a failure is pending.
+  const std::optional<std::string>& pending() const { return pending_; }
+
+ private:
+  std::optional<std::string> pending_;
+  int failures_ = 0;
+};
+
+}  // namespace webshell::detail
