@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config clang clang-format clang-19 libclang-rt-19-dev libgnustep-gui-dev
   clang-16 libc++-16-dev libc++abi-16-dev googletest
-  libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev nlohmann-json3-dev zlib1g-dev libx11-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev nlohmann-json3-dev zlib1g-dev libx11-dev libepoxy-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   xvfb openbox xdotool x11-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl xdg-utils desktop-file-utils libxdamage-dev dbus-daemon

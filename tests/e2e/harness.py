@@ -284,13 +284,15 @@ class App:
         env.update(extra_env or {})
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
+            # GLib writes its debug and info messages to standard output.
             self.process = subprocess.Popen([APP, *args], env=env, stdin=subprocess.DEVNULL,
-                                            stdout=subprocess.DEVNULL, stderr=stderr)
+                                            stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
         return self.process.wait(timeout)
 
     def stderr(self):
+        """Both output streams, as written."""
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 

@@ -28,9 +28,12 @@ class Intro(AppTestCase):
     def share(self, pixels, test):
         return sum(1 for p in pixels if test(p)) / len(pixels)
 
-    def test_the_scene_plays_in_order_then_hands_off(self):
+    def play_the_scene(self, extra_env, path):
+        """The scene in order, the hand-off, and which rendering path the app said it took."""
         self.service.panel_delay = 3.0  # the last frame stays while the panel is on its way
-        _, window = self.launch_and_wait_for_window()
+        # GLib's debug output carries the app's one line on its rendering choice.
+        app, window = self.launch_and_wait_for_window(extra_env={"G_MESSAGES_DEBUG": "all", **extra_env})
+        self.assertIn(f": {path} path", app.stderr())
 
         # The page's own clock starts a little after the window shows, later on a busy machine, so
         # the screen is watched and each moment must come, in order.
@@ -49,12 +52,19 @@ class Intro(AppTestCase):
         ]
         deadline = time.monotonic() + 25
         for name, what, seen in moments:
-            while not seen(self.page_pixels(window, name)):
+            while not seen(self.page_pixels(window, f"{path.lower()}-{name}")):
                 self.assertLess(time.monotonic(), deadline, f"never saw {what}")
             self.assertEqual(self.service.reports, [], f"the panel came before {what}")
 
         report = self.service.wait_report(1, 30)[0]
         self.assertEqual(report["href"], self.service.origin + "/zodozu/")
+
+    def test_the_scene_plays_on_the_light_path_chosen_for_software_gl(self):
+        # Xvfb's only GL is Mesa's software rasteriser, so the app must choose the light path itself.
+        self.play_the_scene({"GSK_RENDERER": ""}, "light")
+
+    def test_the_scene_plays_on_the_gpu_path_the_user_asked_for(self):
+        self.play_the_scene({"GSK_RENDERER": "gl"}, "GPU")
 
 
 if __name__ == "__main__":

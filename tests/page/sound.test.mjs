@@ -16,7 +16,7 @@ after(async () => {
 // Runs in the page before its own scripts: replaces the audio context with a stand-in that records every node,
 // connection, parameter change, start and stop, and the document's gesture listeners.
 function installRecorder({ ctor, state, t0, sampleRate, failOn }) {
-  const log = { contexts: 0, nodes: [], edges: [], events: [], starts: [], stops: [], resumes: 0, added: [], removed: [] };
+  const log = { contexts: 0, nodes: [], edges: [], events: [], starts: [], stops: [], resumes: 0, closes: 0, added: [], removed: [] };
   window.__audio = log;
   for (const [method, list] of [['addEventListener', log.added], ['removeEventListener', log.removed]]) {
     const original = EventTarget.prototype[method];
@@ -62,6 +62,7 @@ function installRecorder({ ctor, state, t0, sampleRate, failOn }) {
       return { numberOfChannels, length, sampleRate: rate, getChannelData: () => data };
     }
     resume() { log.resumes++; return Promise.resolve(); }
+    close() { log.closes++; return Promise.resolve(); }
   }
   delete window.AudioContext;
   delete window.webkitAudioContext;
@@ -179,6 +180,25 @@ for (const [first, second] of [['pointer', 'key'], ['key', 'pointer']]) {
     }
   });
 }
+
+// Left open, a context renders silence for as long as the page lives; it closes once, after the last source ends.
+test('the context closes once its last source has ended', async () => {
+  const arg = { ctor: 'AudioContext', state: 'running', t0: 0, sampleRate: 48000 };
+  const { context, page, errors } = await openIntro(browser, server, { initScript: { fn: installRecorder, arg } });
+  try {
+    const endOne = (index) => page.evaluate((i) => {
+      const sources = window.__audio.nodes.filter((n) => n.id.startsWith('source') || n.id.startsWith('oscillator'));
+      sources[i].onended?.({ type: 'ended' });
+      return [sources.length, window.__audio.closes];
+    }, index);
+    assert.deepEqual(await endOne(0), [3, 0]);
+    assert.deepEqual(await endOne(2), [3, 0]);
+    assert.deepEqual(await endOne(1), [3, 1]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
 
 for (const row of [
   { name: 'no audio context at all', arg: { ctor: null }, present: 'undefined' },

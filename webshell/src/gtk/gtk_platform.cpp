@@ -1,13 +1,17 @@
 #include "gtk_platform.h"
 
+#include <epoxy/gl.h>
 #include <glib-unix.h>
+#include <malloc.h>
 
 #include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "../download_place.h"
+#include "../rendering_choice.h"
 #include "bridge_protocol.h"
 
 namespace webshell::gtk {
@@ -79,6 +83,49 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
   g_signal_connect(download, "decide-destination", G_CALLBACK(place_download), nullptr);
 }
 
+// GL_RENDERER of a context made on the display, or nothing when the display offers no GL.
+std::optional<std::string> gl_renderer(GdkDisplay* display) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GdkGLContext) context = gdk_display_create_gl_context(display, &error);
+  if (!context || !gdk_gl_context_realize(context, &error)) return std::nullopt;
+  gdk_gl_context_make_current(context);
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  std::optional<std::string> renderer;
+  if (name) renderer = name;
+  gdk_gl_context_clear_current();
+  return renderer;
+}
+
+// Drawing in software, every page frame is a new window-sized image: below these thresholds glibc
+// maps and unmaps each one afresh, and the page faults cost more CPU than the drawing.
+void keep_frames_in_the_heap() {
+  constexpr int kMiB = 1024 * 1024;
+  mallopt(M_MMAP_THRESHOLD, 32 * kMiB);
+  mallopt(M_TRIM_THRESHOLD, 64 * kMiB);
+}
+
+// Must run before the first window: GTK reads GSK_RENDERER once, when it makes its first renderer.
+// A renderer the user named to GTK is kept and decides alone.
+detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
+  const char* user = g_getenv("GSK_RENDERER");
+  std::optional<std::string_view> user_renderer;
+  std::optional<std::string> renderer;
+  if (user && *user)
+    user_renderer = user;
+  else
+    renderer = gl_renderer(display);
+  auto path = detail::choose_rendering(renderer, user_renderer);
+  if (path == detail::RenderingPath::light) {
+    // GTK 4 names its renderer only through the environment; this runs before WebKit starts any
+    // thread of its own.
+    if (!user_renderer) g_setenv("GSK_RENDERER", "cairo", TRUE);
+    keep_frames_in_the_heap();
+  }
+  g_debug("GL renderer %s, user renderer %s: %s path", renderer ? renderer->c_str() : "(not probed or none)",
+          user ? user : "(unset)", path == detail::RenderingPath::light ? "light" : "GPU");
+  return path;
+}
+
 }  // namespace
 
 GtkPlatform::~GtkPlatform() {
@@ -91,6 +138,7 @@ GtkPlatform::~GtkPlatform() {
 
 Result<> GtkPlatform::init(App& app) {
   if (!gtk_init_check()) return fail("cannot open the display");
+  web_.rendering = choose_rendering_path(gdk_display_get_default());
   const auto& id = app.context().identity.identifier;
   // Uniqueness is ours (the hand-over socket), not the session bus's.
   application_ = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../platform.h"
+#include "../rendering_choice.h"
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 
@@ -16,6 +17,7 @@ struct WebState {
   WebKitNetworkSession* session = nullptr;
   GdkTexture* icon = nullptr;  // default window icon, if the application gave one
   App* bridged = nullptr;      // the application whose bridge pages get; null: none
+  detail::RenderingPath rendering = detail::RenderingPath::gpu;
 };
 
 class GtkPlatform final : public detail::Platform {

@@ -174,6 +174,9 @@ WebKitWebView* WebWindow::make_web_view(const WebState& web) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // On the light path the page is drawn without compositing: no GL in the web process at all.
+  if (web.rendering == detail::RenderingPath::light)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Without this policy an AudioContext stays suspended until the user acts.
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);

@@ -1,0 +1,23 @@
+#pragma once
+// Which way a window draws: on the GPU, or the light path for a machine without one. Pure, so every
+// backend and the tests share it.
+#include <optional>
+#include <string_view>
+
+namespace webshell::detail {
+
+enum class RenderingPath {
+  gpu,    // the toolkit's and the web view's defaults: layers composited on the GPU
+  light,  // software drawing without compositing: a software GL renderer only burns CPU and memory
+};
+
+// True for GL renderers that rasterise on the CPU (Mesa's llvmpipe and softpipe, and their kin).
+bool is_software_gl_renderer(std::string_view gl_renderer);
+
+// `gl_renderer`: GL_RENDERER of a context made on the display, or nothing when none could be made.
+// `user_renderer`: the renderer the user named to the toolkit (GSK_RENDERER), which always wins:
+// "cairo" is the light path, any other name the GPU path.
+RenderingPath choose_rendering(std::optional<std::string_view> gl_renderer,
+                               std::optional<std::string_view> user_renderer);
+
+}  // namespace webshell::detail
