@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from harness import APP, SOCKET_PATH, TITLE, AppTestCase, hand_over, wait_for
+from harness import APP, TITLE, AppTestCase, wait_for
 
 # A remote page that throws everything at the bridge in a bounded loop, then reports the outcomes.
 FLOOD = """<script>
@@ -51,12 +51,12 @@ def rss_kb(pid):
     return 0
 
 
-def send(payload, linger=False):
-    """One connection: write `payload` (None: nothing) and close; a refused write is fine."""
+def send(path, payload):
+    """One connection to `path`: write `payload` (None: nothing) and close; a refused write is fine."""
     try:
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
             client.settimeout(10)
-            client.connect(SOCKET_PATH)
+            client.connect(path)
             if payload is not None:
                 client.sendall(payload)
     except OSError:
@@ -74,10 +74,10 @@ class HostileHandOvers(AppTestCase):
 
         garbage = [os.urandom(n) for n in (1, 7, 64, 512, 4096)]
         for i in range(2000):  # garbage, mostly not UTF-8
-            send(b"\xff" + garbage[i % len(garbage)])
+            send(self.socket_path, b"\xff" + garbage[i % len(garbage)])
         for _ in range(4):  # several megabytes each: refused past the size limit
-            send(b"a" * (4 << 20))
-        threads = [threading.Thread(target=send, args=(b"\xfe\xfe",)) for _ in range(200)]
+            send(self.socket_path, b"a" * (4 << 20))
+        threads = [threading.Thread(target=send, args=(self.socket_path, b"\xfe\xfe")) for _ in range(200)]
         for thread in threads:  # many at once
             thread.start()
         for thread in threads:
@@ -86,7 +86,7 @@ class HostileHandOvers(AppTestCase):
         self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertNotEqual(self.display.active_window_name(), TITLE, "bad hand-overs must not focus")
         for _ in range(1000):  # opened and dropped without a byte: an empty hand-over, which focuses
-            send(None)
+            send(self.socket_path, None)
         self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertEqual(self.launch().wait(30), 0)
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10),
@@ -110,7 +110,7 @@ class HostilePages(AppTestCase):
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)
         code = self.service.issue_code()
-        hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?codigo=" + code.encode())
+        self.hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?codigo=" + code.encode())
         signed_in = wait_for(lambda: [r for r in self.service.reports if r.get("signedIn")], 30)
         self.assertTrue(signed_in, "the exchange did not load after the flood")
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10))

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,9 @@ class ModulePlatform final : public Platform {
       auto factory = reinterpret_cast<Factory>(::dlsym(module, "webshell_gtk_make_platform"));
       if (!factory) return fail("the window backend " + candidate + " has no entry point");
       owned_.reset(factory());
-      real_.store(owned_.get());
-      return owned_->init(app);
+      auto ready = owned_->init(app);
+      if (ready) hand_over_early_tasks();
+      return ready;
     }
     return fail("the window backend (" WEBSHELL_BACKEND_MODULE_FILE ") is in none of: " + tried);
   }
@@ -60,17 +62,32 @@ class ModulePlatform final : public Platform {
     return owned_->create_window(app, config, std::move(gone));
   }
 
-  // Any thread. Before the backend exists there is no window to act on, so such tasks are dropped.
+  // Any thread. The hand-over listener starts before the backend is loaded; what it posts in
+  // the meantime waits here and runs once the backend's loop does.
   void post(std::function<void()> task) override {
-    if (auto* platform = real_.load()) platform->post(std::move(task));
+    std::lock_guard lock(early_tasks_mutex_);
+    if (auto* platform = real_.load())
+      platform->post(std::move(task));
+    else
+      early_tasks_.push_back(std::move(task));
   }
   void quit(int status) override {
     if (auto* platform = real_.load()) platform->quit(status);
   }
 
  private:
+  // Under the lock, so a task posted meanwhile cannot overtake the waiting ones.
+  void hand_over_early_tasks() {
+    std::lock_guard lock(early_tasks_mutex_);
+    for (auto& task : early_tasks_) owned_->post(std::move(task));
+    early_tasks_.clear();
+    real_.store(owned_.get());
+  }
+
   std::unique_ptr<Platform> owned_;
   std::atomic<Platform*> real_{nullptr};
+  std::mutex early_tasks_mutex_;
+  std::vector<std::function<void()>> early_tasks_;
 };
 
 }  // namespace
