@@ -42,23 +42,18 @@ void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
   g_bytes_unref(bytes);
 }
 
-// Installed: <prefix>/lib/<executable name>/ beside <prefix>/bin/; otherwise the build tree.
+// <prefix>/lib/<executable name>/ beside <prefix>/bin/, and nowhere else (the build tree has the
+// same layout).
 Result<std::string> extension_folder() {
-  std::vector<std::string> candidates;
   g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
-  if (executable) {
-    g_autofree char* bin = g_path_get_dirname(executable);
-    g_autofree char* name = g_path_get_basename(executable);
-    g_autofree char* installed = g_build_filename(bin, "..", "lib", name, nullptr);
-    candidates.emplace_back(installed);
-  }
-  candidates.emplace_back(WEBSHELL_BRIDGE_EXTENSION_BUILD_DIR);
-  for (const auto& folder : candidates) {
-    g_autofree char* file = g_build_filename(folder.c_str(), WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
-    if (g_file_test(file, G_FILE_TEST_IS_REGULAR)) return folder;
-  }
-  return fail(std::string("the page bridge (") + WEBSHELL_BRIDGE_EXTENSION_FILE + ") is in neither " +
-              candidates.front() + " nor " + candidates.back());
+  if (!executable) return fail("cannot find the executable's own folder");
+  g_autofree char* bin = g_path_get_dirname(executable);
+  g_autofree char* name = g_path_get_basename(executable);
+  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, nullptr);
+  g_autofree char* file = g_build_filename(folder, WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
+  if (!g_file_test(file, G_FILE_TEST_IS_REGULAR))
+    return fail(std::string("the page bridge is not at ") + file);
+  return std::string(folder);
 }
 
 gboolean quit_on_signal(gpointer platform) {
