@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import SHARED_SOCKET_PATH, TITLE, AppTestCase, wait_for
+from harness import CONFIG, SHARED_SOCKET_PATH, TITLE, AppTestCase, wait_for
 
 
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -61,6 +61,20 @@ class MainWindow(AppTestCase):
         self.assertEqual(report["stored"], "1", "web storage was lost on restart")
         panel_cookies = [cookie for method, path, cookie in self.service.requests if path == "/zodozu/"]
         self.assertIn("visitante=1", panel_cookies[-1], "cookies were lost on restart")
+
+    def test_website_data_is_the_users_alone(self):
+        data = os.path.join(self.home, "data", CONFIG["identifier"])
+        os.makedirs(data)
+        os.chmod(data, 0o755)  # as an earlier version left it
+        previous = os.umask(0o022)
+        try:
+            self.launch_and_wait_for_window()
+        finally:
+            os.umask(previous)
+        self.service.wait_report(1, 30)  # the panel has set its cookie
+        self.assertTrue(wait_for(lambda: os.path.exists(os.path.join(data, "cookies.sqlite")), 10))
+        for folder in (data, os.path.join(self.home, "cache", CONFIG["identifier"])):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
 
     def test_minimum_content_size(self):
         _, window = self.launch_and_wait_for_window()

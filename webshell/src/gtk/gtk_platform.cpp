@@ -1,6 +1,7 @@
 #include "gtk_platform.h"
 
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 
 #include <csignal>
 #include <string>
@@ -19,6 +20,13 @@ std::string data_folder(const char* base, const std::string& identifier) {
   std::string folder = path;
   g_free(path);
   return folder;
+}
+
+// Website data holds the session's cookies: only the user may enter its folders, whatever the
+// umask, and folders made by an earlier version are mended.
+void make_owner_only_folder(const std::string& folder) {
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  g_chmod(folder.c_str(), 0700);
 }
 
 void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
@@ -124,6 +132,8 @@ void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
 Result<> GtkPlatform::make_web_state(App& app) {
   const auto& id = app.context().identity.identifier;
   std::string data = data_folder(g_get_user_data_dir(), id);
+  make_owner_only_folder(data);
+  make_owner_only_folder(cache);
   std::string cache = data_folder(g_get_user_cache_dir(), id);
   web_.session = webkit_network_session_new(data.c_str(), cache.c_str());
   // The session folder alone keeps web storage; cookies need their own persistent store.
