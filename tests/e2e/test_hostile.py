@@ -43,6 +43,28 @@ setTimeout(fetchReport, 2500);
 </script>"""
 
 
+# The panel asks for files by name, one after another.
+def downloads_named(*names):
+    links = ", ".join('"/v1/relatorios/entregas.csv?nome=' + name + '"' for name in names)
+    return f"""<script>
+[{links}].forEach((href, i) => setTimeout(() => {{
+  const a = document.createElement("a"); a.href = href; document.body.append(a); a.click(); }}, 500 + 1500 * i));
+</script>"""
+
+
+# A frame of another origin that asks for a file on its own, and offers a link to click.
+FRAME_DOWNLOADS = """<!doctype html><body style="margin:0">
+<a id="link" href="/v1/relatorios/entregas.csv?nome=clicado.csv"
+   style="display:block;width:400px;height:300px;background:#0a0">baixar</a>
+<script>
+for (const [name, delay] of [["sozinho.csv", 300], ["sozinho-2.csv", 1200]])
+  setTimeout(() => { const a = document.createElement("a");
+                     a.href = "/v1/relatorios/entregas.csv?nome=" + name; document.body.append(a); a.click(); }, delay);
+setTimeout(() => { const a = document.createElement("a"); a.download = "baixado.csv";
+                   a.href = "/v1/relatorios/entregas.csv?nome=baixado.csv"; document.body.append(a); a.click(); }, 2000);
+</script></body>"""
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -131,6 +153,41 @@ class HostilePages(AppTestCase):
         # "../../entregas.csv" from the downloads folder would have landed beside the home folder.
         for outside in (self.home, os.path.dirname(self.home)):
             self.assertFalse(os.path.exists(os.path.join(outside, "entregas.csv")), outside)
+
+    def test_long_names_and_links_that_lead_nowhere_still_land(self):
+        folder = os.path.join(self.home, "Downloads")
+        os.makedirs(folder)
+        os.symlink(os.path.join(self.home, "fora.csv"), os.path.join(folder, "entregas.csv"))
+        long_name = "r" * 246 + ".csv"  # 250 bytes: no room for WebKit's temporary suffix
+        self.service.panel_extra_html = downloads_named("entregas.csv", long_name, long_name)
+        self.launch_and_wait_for_window()
+        names = lambda: sorted(name for name in os.listdir(folder) if not name.endswith(".wkdownload"))
+        wait_for(lambda: len(names()) == 4 and self.service.downloads_served == 3, 40)
+        self.assertEqual(names(), sorted(["entregas.csv", "entregas 2.csv", "r" * 240 + ".csv", "r" * 238 + " 2.csv"]))
+        self.assertTrue(os.path.islink(os.path.join(folder, "entregas.csv")))
+        self.assertFalse(os.path.exists(os.path.join(self.home, "fora.csv")), "the download followed the link")
+
+    def test_a_frame_downloads_only_what_the_user_clicks(self):
+        frame_origin = f"http://localhost:{self.service.port}"  # another origin than the panel's
+        self.service.frame_html = FRAME_DOWNLOADS
+        self.service.panel_extra_html = (
+            f'<iframe src="{frame_origin}/quadro" style="position:fixed;left:0;top:0;width:400px;height:300px;'
+            'border:0"></iframe>'
+            # The page itself may still save on its own.
+            '<script>setTimeout(() => { const a = document.createElement("a"); a.download = "pagina.csv";'
+            ' a.href = "/v1/relatorios/entregas.csv?nome=pagina.csv"; document.body.append(a); a.click(); }, 2500)'
+            '</script>')
+        _, window = self.launch_and_wait_for_window()
+        self.service.wait_report(1, 30)
+        folder = os.path.join(self.home, "Downloads")
+        names = lambda: sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        time.sleep(4)  # the frame's own attempts are over
+        self.assertEqual(names(), ["pagina.csv"], "a frame saved files without a click, or the page could not")
+
+        x, y, _, height = self.display.geometry(window)
+        page_top = y + height - 800  # below the menu bar
+        self.display.run("xdotool", "mousemove", str(x + 200), str(page_top + 150), "click", "1")
+        self.assertTrue(wait_for(lambda: names() == ["clicado.csv", "pagina.csv"], 20), names())
 
 
 if __name__ == "__main__":

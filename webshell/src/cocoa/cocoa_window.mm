@@ -120,7 +120,7 @@ API_AVAILABLE(macos(11.3))
     return completionHandler(nil);  // nowhere to save: the download is cancelled
   std::string path = webshell::detail::free_path(
       std_string(folder), webshell::detail::plain_file_name(std_string(suggestedFilename)),
-      [files](const std::string& candidate) { return [files fileExistsAtPath:ns_string(candidate)] == YES; });
+      webshell::detail::anything_at);
   completionHandler([NSURL fileURLWithPath:ns_string(path)]);
 }
 
@@ -135,7 +135,8 @@ API_AVAILABLE(macos(11.3))
 @implementation WSNavigation {
   webshell::NavigationPolicy _policy;
   webshell::cocoa::PageBridge* _bridge;
-  id _downloads;  // downloads hold their delegate weakly
+  id _downloads;            // downloads hold their delegate weakly
+  std::string _clickedURL;  // the target of the user's latest link click, in any frame
 }
 
 - (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy
@@ -159,14 +160,29 @@ API_AVAILABLE(macos(11.3))
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)action
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  bool clicked = action.navigationType == WKNavigationTypeLinkActivated;
+  if (clicked) _clickedURL = std_string(action.request.URL.absoluteString ?: @"");
   if (@available(macOS 11.3, *)) {
-    // Downloads are WebKit's to decide, not the policy's.
-    if (action.shouldPerformDownload) return decisionHandler(WKNavigationActionPolicyDownload);
+    // Downloads are WebKit's to decide, not the policy's; a frame inside the page may not start
+    // one without the user's click.
+    if (action.shouldPerformDownload)
+      return decisionHandler(action.sourceFrame.isMainFrame || clicked ? WKNavigationActionPolicyDownload
+                                                                       : WKNavigationActionPolicyCancel);
   }
   bool allow = allowed(_policy, action.request.URL);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
+}
+
+// A download comes from the page the user sees or from the user's own click: a frame inside the
+// page may not fill the downloads folder on its own. One click, one download.
+- (bool)mayDownload:(WKNavigationResponse*)navigationResponse {
+  if (navigationResponse.isForMainFrame) return true;
+  std::string address = std_string(navigationResponse.response.URL.absoluteString ?: @"");
+  if (_clickedURL.empty() || _clickedURL != address) return false;
+  _clickedURL.clear();
+  return true;
 }
 
 // What the view cannot show, or what the server marks as an attachment, is downloaded, as WebKit
@@ -181,7 +197,8 @@ API_AVAILABLE(macos(11.3))
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
-      return decisionHandler(WKNavigationResponsePolicyDownload);
+      return decisionHandler([self mayDownload:navigationResponse] ? WKNavigationResponsePolicyDownload
+                                                                   : WKNavigationResponsePolicyCancel);
   }
   decisionHandler(WKNavigationResponsePolicyAllow);
 }

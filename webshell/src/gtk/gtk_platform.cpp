@@ -75,15 +75,14 @@ gboolean place_download(WebKitDownload* download, const char* suggested, gpointe
   const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::string folder = special ? special : data_folder(g_get_home_dir(), "Downloads");
   g_mkdir_with_parents(folder.c_str(), 0755);
-  std::string path = detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""),
-                                       [](const std::string& candidate) {
-                                         return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
-                                       });
+  std::string path =
+      detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""), detail::anything_at);
   webkit_download_set_destination(download, path.c_str());
   return TRUE;
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  if (!window_accepts_download(download)) return webkit_download_cancel(download);
   g_signal_connect(download, "decide-destination", G_CALLBACK(place_download), nullptr);
 }
 
@@ -132,9 +131,9 @@ void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
 Result<> GtkPlatform::make_web_state(App& app) {
   const auto& id = app.context().identity.identifier;
   std::string data = data_folder(g_get_user_data_dir(), id);
+  std::string cache = data_folder(g_get_user_cache_dir(), id);
   make_owner_only_folder(data);
   make_owner_only_folder(cache);
-  std::string cache = data_folder(g_get_user_cache_dir(), id);
   web_.session = webkit_network_session_new(data.c_str(), cache.c_str());
   // The session folder alone keeps web storage; cookies need their own persistent store.
   std::string cookies = data + "/cookies.sqlite";

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <url/url.h>
 
 #include "gtk_platform.h"
 #include "gtk_x11.h"
@@ -15,6 +18,36 @@ namespace {
 
 bool allowed(const NavigationPolicy& policy, const char* uri) {
   return !uri || detail::navigation_allowed(policy, uri);
+}
+
+constexpr char kWindowOfView[] = "webshell-web-window";
+
+// The origin of the document that asked for `download`: a blob's own, else its referrer's.
+std::string requesting_origin(WebKitDownload* download) {
+  auto* request = webkit_download_get_request(download);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && g_str_has_prefix(uri, "blob:"))
+    if (auto blob = url::parse(uri)) return blob->origin();
+  auto* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  auto parsed = referrer ? url::parse(referrer) : std::nullopt;
+  return parsed ? parsed->origin() : "null";
+}
+
+std::string origin_of(const char* uri) {
+  auto parsed = uri ? url::parse(uri) : std::nullopt;
+  return parsed ? parsed->origin() : "null";
+}
+
+// Whether WebKit would save this response rather than show it: an attachment, or what the view
+// cannot show.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  auto* headers =
+      webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(decision));
+  g_autofree char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  return g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
 class WebWindow final : public detail::NativeWindow {
@@ -28,6 +61,7 @@ class WebWindow final : public detail::NativeWindow {
   void load(const std::string& uri) override;
 
   NativeParts parts() const { return {window_, view_}; }
+  bool accepts_download(WebKitDownload* download);
 
  private:
   WebKitWebView* make_web_view(const WebState& web);
@@ -60,6 +94,7 @@ class WebWindow final : public detail::NativeWindow {
   static void centre_on_screen(GtkWidget* widget, gpointer);
   static void set_x11_icon(GtkWidget* widget, gpointer texture);
 
+  bool may_download(WebKitResponsePolicyDecision* decision);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
@@ -68,6 +103,8 @@ class WebWindow final : public detail::NativeWindow {
   WebKitWebView* view_ = nullptr;
   NavigationPolicy policy_;
   std::function<void()> gone_;
+  std::string clicked_uri_;   // the target of the user's latest click, in any frame
+  std::string approved_uri_;  // a response judged here that WebKit is about to download
 };
 
 WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
@@ -102,6 +139,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
       view_, "load-failed",
       G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer) { return TRUE; }), nullptr);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
   // Set once the X window exists and before it is mapped, so the window manager never shows
   // GTK's own default icon first.
@@ -234,13 +272,46 @@ void WebWindow::set_x11_icon(GtkWidget* widget, gpointer data) {
                   static_cast<int>(property.size()));
 }
 
+// A download comes from the page the user sees or from the user's own click: a frame inside the
+// page may not fill the downloads folder on its own.
+bool WebWindow::may_download(WebKitResponsePolicyDecision* decision) {
+  if (!becomes_download(decision)) return true;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (!uri) return false;
+  bool clicked = clicked_uri_ == uri;
+  if (!clicked && !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  if (clicked) clicked_uri_.clear();  // one click, one download
+  approved_uri_ = uri;
+  return true;
+}
+
+// Downloads that no response decision saw (a link with a "download" attribute) are accepted from
+// a document of the page's own origin, or when the user clicked for them.
+bool WebWindow::accepts_download(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!uri) return false;
+  for (auto* vouched : {&approved_uri_, &clicked_uri_}) {
+    if (!vouched->empty() && *vouched == uri) {
+      vouched->clear();
+      return true;
+    }
+  }
+  std::string page = origin_of(webkit_web_view_get_uri(view_));
+  return page != "null" && requesting_origin(download) == page;
+}
+
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // responses, downloads: WebKit's call
   auto* self = static_cast<WebWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    if (self->may_download(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return FALSE;  // WebKit's call
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   auto* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && webkit_navigation_action_is_user_gesture(action)) self->clicked_uri_ = uri;
   bool allow = allowed(self->policy_, uri);
   // A new-window request is judged like any navigation, but never opens a second window.
   if (allow && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -259,6 +330,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
   self->remove_actions();
   g_clear_object(&self->window_);
   if (auto gone = std::exchange(self->gone_, nullptr)) gone();  // deletes self
@@ -283,6 +355,12 @@ void WebWindow::load(const std::string& uri) {
 }
 
 }  // namespace
+
+bool window_accepts_download(WebKitDownload* download) {
+  auto* view = webkit_download_get_web_view(download);
+  auto* window = view ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView)) : nullptr;
+  return !window || window->accepts_download(download);
+}
 
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
 
