@@ -26,6 +26,30 @@ NSURL* url_from(const std::string& text) {
   return escaped ? [NSURL URLWithString:escaped] : nil;
 }
 
+bool on_local_origin(NSURL* address) {
+  return address && [address.scheme isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
+         [address.host isEqualToString:@"localhost"];
+}
+
+// Only the local pages themselves may load local pages, as WebKit enforces for a scheme
+// registered as local elsewhere: the top document must be local, and a request that names its
+// origin (fetch, XHR) must name the local one.
+bool requested_by_local_page(NSURLRequest* request) {
+  if (!on_local_origin(request.mainDocumentURL)) return false;
+  NSString* origin = [request valueForHTTPHeaderField:@"Origin"];
+  return !origin || [origin isEqualToString:ns_string(std::string(webshell::kLocalOrigin))];
+}
+
+// A navigation to the local origin from a frame of another origin (a remote page, or a remote
+// frame inside a local page) is refused; the shell's own first load comes from an empty view.
+bool may_navigate_to(WKNavigationAction* action) {
+  if (!on_local_origin(action.request.URL)) return true;
+  WKSecurityOrigin* source = action.sourceFrame.securityOrigin;
+  if (!source || source.protocol.length == 0) return true;
+  return [source.protocol isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
+         [source.host isEqualToString:@"localhost"];
+}
+
 }  // namespace
 
 @implementation WSWebView
@@ -56,8 +80,8 @@ NSURL* url_from(const std::string& text) {
 
 @end
 
-// Serves the built-in pages on the local origin, "app://localhost/<path>"; anything else is a 404.
-// No content-security policy is sent.
+// Serves the built-in pages on the local origin, "app://localhost/<path>", to local pages only;
+// any other path is a 404. No content-security policy is sent.
 @interface WSLocalScheme : NSObject <WKURLSchemeHandler>
 - (instancetype)initWithAssets:(const webshell::Assets*)assets;
 @end
@@ -72,6 +96,10 @@ NSURL* url_from(const std::string& text) {
 }
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
+  if (!requested_by_local_page(task.request))
+    return [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain
+                                                      code:NSURLErrorNoPermissionsToReadFile
+                                                  userInfo:nil]];
   NSURL* address = task.request.URL;
   std::optional<webshell::AssetBody> body;
   if ([address.host isEqualToString:@"localhost"]) {
@@ -169,7 +197,7 @@ API_AVAILABLE(macos(11.3))
       return decisionHandler(action.sourceFrame.isMainFrame || clicked ? WKNavigationActionPolicyDownload
                                                                        : WKNavigationActionPolicyCancel);
   }
-  bool allow = allowed(_policy, action.request.URL);
+  bool allow = may_navigate_to(action) && allowed(_policy, action.request.URL);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
