@@ -10,6 +10,7 @@
 #include "deep_link.h"
 #include "navigation_policy.h"
 #include "page_permissions.h"
+#include "pending_sign_in.h"
 
 extern const webshell::Asset intro_page;
 extern const webshell::Asset window_icon;
@@ -43,11 +44,27 @@ void on_activation(webshell::App& app, const std::vector<std::string>&, const st
 
 namespace {
 
-bool judge_navigation(webshell::App& app, const url::Url& target) {
-  auto decision = decide_navigation(target, config::kGoogleAccountsOrigin);
-  if (decision.open_in_browser)
-    if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(*decision.open_in_browser);
-  return decision.allow;
+constexpr NavigationSites kSites{
+    .service_origin = config::kServiceOrigin,
+    .service_site = config::kServiceSite,
+    .google_accounts = config::kGoogleAccountsOrigin,
+    .local_origin = webshell::kLocalOrigin,
+};
+
+PendingSignIn pending_sign_in() {
+  return PendingSignIn(webshell::data_folder(config::kIdentifier) / "pending-sign-in");
+}
+
+// The window's policy: the decision, and the browser launch it asks for, at most one a second.
+webshell::NavigationPolicy navigation_policy(webshell::App& app) {
+  return [&app, limit = BrowserLaunchLimit()](const webshell::NavigationRequest& request) mutable {
+    auto decision = decide_navigation(request, kSites);
+    if (decision.open_in_browser && limit.take()) {
+      if (decision.starts_sign_in) (void)pending_sign_in().started();
+      if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(*decision.open_in_browser);
+    }
+    return decision.allow;
+  };
 }
 
 std::string start_address() {
@@ -62,17 +79,16 @@ std::string start_address() {
 }  // namespace
 
 webshell::Result<> setup(webshell::App& app) {
-  auto window = webshell::Window::create(
-      app, {
-               .label = std::string(kMainWindow),
-               .url = start_address(),
-               .title = std::string(config::kWindowTitle),
-               .width = 1280,
-               .height = 800,
-               .min_width = 900,
-               .min_height = 600,
-               .navigation_policy = [&app](const url::Url& target) { return judge_navigation(app, target); },
-           });
+  auto window = webshell::Window::create(app, {
+                                                  .label = std::string(kMainWindow),
+                                                  .url = start_address(),
+                                                  .title = std::string(config::kWindowTitle),
+                                                  .width = 1280,
+                                                  .height = 800,
+                                                  .min_width = 900,
+                                                  .min_height = 600,
+                                                  .navigation_policy = navigation_policy(app),
+                                              });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())
     intake->on_open_url([&app](const std::string& delivery) { on_deep_link(app, delivery); });
@@ -83,6 +99,8 @@ void on_deep_link(webshell::App& app, const std::string& delivery) {
   for (const auto& step : plan_code_exchanges(delivery, config::kServiceOrigin)) {
     auto window = app.window(kMainWindow);
     if (!window) continue;  // the code is dropped
+    // A code nobody asked for is dropped quietly: only the sign-in this app started may finish.
+    if (!pending_sign_in().take()) continue;
     if (step.exchange) (void)window->navigate(*step.exchange);
     (void)window->focus();
   }

@@ -26,9 +26,10 @@ std::vector<CodeExchange> plan_code_exchanges(std::string_view delivery, std::st
   for (const auto& delivered : urls) {
     auto code = code_of(delivered);
     if (!code) continue;
-    // The code goes in as it stands; the URL parser encodes what a query cannot hold.
+    // Form-encoded, so the service decodes exactly the code the link carried: an "&", "+", "%" or
+    // "#" in it can neither add parameters nor be cut off or changed.
     std::string address = std::string(service_origin) + std::string(kCodeExchangePath) + "?" +
-                          std::string(kCodeKey) + "=" + *code;
+                          url::serialize_form_urlencoded({{std::string(kCodeKey), std::move(*code)}});
     exchanges.push_back({url::parse(address)});
   }
   return exchanges;

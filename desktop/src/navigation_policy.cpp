@@ -2,13 +2,45 @@
 
 #include <url/url.h>
 
+#include <algorithm>
+#include <array>
+
+#include <webshell/bridge.h>
+
 namespace zodozu {
 
 namespace {
 
-// Only web addresses go to the system opener: a marker inside a file: or smb: URL must not
-// make the desktop launch whatever that URL names.
+using webshell::Frame;
+
 bool is_web(const url::Url& target) { return target.scheme() == "https" || target.scheme() == "http"; }
+
+// What a user may ask to open outside: the same schemes the page's opener allows.
+bool is_openable(const url::Url& target) {
+  constexpr std::array kSchemes{"http", "https", "mailto", "tel"};
+  return std::ranges::find(kSchemes, target.scheme()) != kSchemes.end();
+}
+
+bool has_user_info(const url::Url& target) {
+  return !target.username().empty() || !target.password().empty();
+}
+
+// Exactly the service's sign-in start; an address below it that carries the return path is the
+// service's own business and stays.
+bool is_sign_in_start(const url::Url& target, const NavigationSites& sites) {
+  return !has_user_info(target) && target.origin() == sites.service_origin &&
+         target.pathname() == kSignInPath && target.href().find(kReturnPathMarker) == std::string::npos;
+}
+
+bool is_google_accounts(const url::Url& target, const NavigationSites& sites) {
+  return !has_user_info(target) && target.origin() == sites.google_accounts;
+}
+
+bool may_load_in_window(const url::Url& target, const NavigationSites& sites) {
+  return webshell::origin_of(target.href()) == sites.local_origin || on_service_site(target, sites);
+}
+
+NavigationDecision cancel() { return {false, std::nullopt, false}; }
 
 }  // namespace
 
@@ -21,16 +53,39 @@ std::string with_return_marker(const url::Url& sign_in_start) {
   return copy.href();
 }
 
-NavigationDecision decide_navigation(const url::Url& target, std::string_view google_accounts_origin) {
-  std::string_view text = target.href();
-  if (text.find(kSignInPathMarker) != std::string_view::npos &&
-      text.find(kReturnPathMarker) == std::string_view::npos) {
-    if (!is_web(target)) return {false, std::nullopt};
-    return {false, with_return_marker(target)};
-  }
-  if (!google_accounts_origin.empty() && text.starts_with(google_accounts_origin))
-    return {false, std::string(text)};
-  return {true, std::nullopt};
+bool on_service_site(const url::Url& target, const NavigationSites& sites) {
+  auto service = url::parse(sites.service_origin);
+  if (!service || target.scheme() != service->scheme() || has_user_info(target)) return false;
+  std::string host = target.hostname();
+  std::string_view site = sites.service_site;
+  if (site.empty() || host.size() < site.size()) return false;
+  if (host == site) return true;
+  return host.ends_with(site) && host[host.size() - site.size() - 1] == '.';
+}
+
+NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
+                                     const NavigationSites& sites) {
+  const url::Url& target = request.target;
+  // Only the top-level page or the user may send the user to the browser: a hidden frame may not.
+  bool may_launch = request.frame == Frame::kMain || request.user_initiated;
+  if (is_sign_in_start(target, sites))
+    return may_launch ? NavigationDecision{false, with_return_marker(target), true} : cancel();
+  if (is_google_accounts(target, sites))
+    return may_launch ? NavigationDecision{false, target.href(), false} : cancel();
+  // A new window never opens here; what the user asked to open goes to the default browser.
+  if (request.new_window)
+    return request.user_initiated && is_openable(target) ? NavigationDecision{false, target.href(), false}
+                                                         : cancel();
+  // Frames inside the panel go where they like; the window itself stays on our own pages.
+  if (request.frame != Frame::kMain || may_load_in_window(target, sites)) return {};
+  if (request.user_initiated && is_web(target)) return {false, target.href(), false};
+  return cancel();
+}
+
+bool BrowserLaunchLimit::take(Clock::time_point now) {
+  if (last_ && now - *last_ < interval_) return false;
+  last_ = now;
+  return true;
 }
 
 }  // namespace zodozu

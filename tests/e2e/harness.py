@@ -200,6 +200,22 @@ class AppTestCase(unittest.TestCase):
         wait_for(lambda: self.display.active_window_name() == TITLE, 10)
         return app, window
 
+    def click_in_page(self, window, report, rect):
+        """Clicks the middle of a page rectangle, whatever stands above the web view in the window."""
+        x, y, width, height = self.display.geometry(window)
+        top = y + height - report["height"]
+        left = x + width - report["width"]
+        self.display.run("xdotool", "mousemove", "--sync", str(int(left + rect["x"] + rect["width"] / 2)),
+                         str(int(top + rect["y"] + rect["height"] / 2)), "click", "1")
+
+    def start_sign_in(self, window, panel):
+        """Clicks the panel's sign-in link, as the user does, and waits until the browser has it."""
+        before = len(self.opened_urls())
+        self.click_in_page(window, panel, panel["link"])
+        if not wait_for(lambda: len(self.opened_urls()) > before, 10):
+            raise AssertionError("the sign-in start did not reach the browser")
+        return self.opened_urls()[-1]
+
     def opened_urls(self):
         try:
             with open(self.opener_log, encoding="utf-8") as f:

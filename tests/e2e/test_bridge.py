@@ -177,24 +177,26 @@ class Bridge(AppTestCase):
             self.assertIn(f'origin "{self.pages.origin}" holds no permission', answer["error"], operation)
 
     def check_link_clicks(self, window, remote):
-        # Which clicks the shell's listener takes over: prevented, then handed to the opener.
+        # A remote page holds no opener permission, so it gets no link listener: every click is its own.
         self.assertEqual(remote["taken"], {
-            "plainBlank": True, "metaBlank": False, "altBlank": False, "middleBlank": False,
-            "plainNoTarget": False, "ctrlNoTarget": True, "shiftNoTarget": True, "mailtoBlank": True,
-            "ftpBlank": False, "noAddress": False, "spanInLink": True})
+            "plainBlank": False, "metaBlank": False, "altBlank": False, "middleBlank": False,
+            "plainNoTarget": False, "ctrlNoTarget": False, "shiftNoTarget": False, "mailtoBlank": False,
+            "ftpBlank": False, "noAddress": False, "spanInLink": False})
 
-        # A real primary click on a target="_blank" https link: taken, refused, nothing happens.
+        # A real primary click on a target="_blank" https link: the shell itself sends it to the
+        # browser; the page stays and no second window opens.
         opened_before = self.opened_urls()
         x, y, width, height = self.display.geometry(window)
         self.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2))
         self.display.run("xdotool", "click", "1")
         click = self.pages.wait_for_kind("click")
-        self.assertTrue(click["defaultPrevented"], click)
-        time.sleep(1)
-        self.assertEqual(self.opened_urls(), opened_before, "a remote page's click reached the opener")
+        self.assertFalse(click["defaultPrevented"], click)
+        wait_for(lambda: len(self.opened_urls()) > len(opened_before), 10)
+        self.assertEqual(self.opened_urls(), opened_before + ["https://example.com/externo"])
         self.assertEqual(click["href"], remote["href"], "the page moved")
         windows = self.display.run("xdotool", "search", "--onlyvisible", "--name", "Zodozu").split()
         self.assertEqual(len(windows), 1, "a second window opened")
+
 
 if __name__ == "__main__":
     unittest.main()

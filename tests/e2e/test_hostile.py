@@ -126,8 +126,9 @@ class HostilePages(AppTestCase):
         self.assertEqual(flood[0]["flood"], {"refused": 3000})
         self.assertEqual(self.opened_urls(), [])
 
-        # Still responsive: a sign-in returning through the scheme loads and focuses.
+        # Still responsive: a sign-in started and returning through the scheme loads and focuses.
         self.service.panel_extra_html = ""
+        self.start_sign_in(window, next(r for r in self.service.reports if r.get("link")))
         other = self.display.other_window()
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)
@@ -171,7 +172,7 @@ class HostilePages(AppTestCase):
         frame_origin = f"http://localhost:{self.service.port}"  # another origin than the panel's
         self.service.frame_html = FRAME_DOWNLOADS
         self.service.panel_extra_html = (
-            f'<iframe src="{frame_origin}/quadro" style="position:fixed;left:0;top:0;width:400px;height:300px;'
+            f'<iframe src="{frame_origin}/anuncio" style="position:fixed;left:0;top:0;width:400px;height:300px;'
             'border:0"></iframe>'
             # The page itself may still save on its own.
             '<script>setTimeout(() => { const a = document.createElement("a"); a.download = "pagina.csv";'

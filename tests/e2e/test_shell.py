@@ -184,8 +184,8 @@ class SingleInstance(AppTestCase):
         self.assertEqual([n for n in received if n], [], "our launch was handed to a stranger")
 
     def test_a_dribbling_peer_delays_no_hand_over(self):
-        self.launch_and_wait_for_window()
-        self.service.wait_report(1, 30)
+        _, window = self.launch_and_wait_for_window()
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
         stop = threading.Event()
         self.addCleanup(stop.set)
         cut_after = []
@@ -218,12 +218,17 @@ class SingleInstance(AppTestCase):
         self.assertLess(max(cut_after), 5.0, "a slow peer was not cut at its deadline")
 
     def test_a_hand_over_during_start_up_is_exchanged(self):
+        # The sign-in was started in an earlier run; its return comes while the app starts again.
+        app, window = self.launch_and_wait_for_window()
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
+        app.process.terminate()
+        self.assertEqual(app.wait(), 0)
         code = self.service.issue_code()
         self.launch()
         self.assertTrue(wait_for(lambda: os.path.exists(self.socket_path), 20, 0.001))
         self.hand_over(b"/tmp\0\0app\0zunivela-painel://auth?codigo=" + code.encode())
         signed_in = wait_for(lambda: [r for r in self.service.reports if r.get("signedIn")], 40)
-        self.assertTrue(signed_in, "the hand-over made while starting was lost")
+        self.assertTrue(signed_in, f"the hand-over made while starting was lost: {self.service.paths()}")
 
 
 class Exit(AppTestCase):

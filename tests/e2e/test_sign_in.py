@@ -8,14 +8,6 @@ SIGN_IN_FROM_PANEL = "/v1/acesso/google?volta=zodozu-desktop#inicio"
 
 
 class SignIn(AppTestCase):
-    def click_in_page(self, window, report, rect):
-        """Clicks a point of the page, whatever stands above the web view in the window."""
-        x, y, width, height = self.display.geometry(window)
-        top = y + height - report["height"]
-        left = x + width - report["width"]
-        self.display.run("xdotool", "mousemove", str(int(left + rect["x"] + rect["width"] / 2)),
-                         str(int(top + rect["y"] + rect["height"] / 2)), "click", "1")
-
     def test_round_trip_and_the_session_outlives_a_restart(self):
         browser = {"ZODOZU_TEST_BROWSER_APP": APP}
         app, window = self.launch_and_wait_for_window(extra_env=browser)
@@ -39,12 +31,6 @@ class SignIn(AppTestCase):
         self.launch_and_wait_for_window()
         self.assertTrue(self.service.wait_report(3, 30)[2]["signedIn"], "the session did not survive a restart")
 
-    def test_google_frame_leaves_for_the_browser(self):
-        self.service.panel_extra_html = '<iframe src="https://accounts.google.com/o/frame?x=1"></iframe>'
-        self.launch_and_wait_for_window()
-        self.service.wait_report(1, 30)
-        self.assertTrue(wait_for(lambda: self.opened_urls(), 10))
-        self.assertEqual(self.opened_urls(), ["https://accounts.google.com/o/frame?x=1"])
 
     def test_a_launch_by_deep_link_does_not_exchange(self):
         code = self.service.issue_code()
@@ -55,7 +41,7 @@ class SignIn(AppTestCase):
 
     def test_deep_link_into_a_minimised_window(self):
         _, window = self.launch_and_wait_for_window()
-        self.service.wait_report(1, 30)
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
         self.assertTrue(self.display.minimise(window))
         code = self.service.issue_code()
         self.hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?x=1&codigo=" + code.encode())

@@ -52,7 +52,7 @@ class Service:
         self.requests = []  # (method, path with query, cookie header)
         self.reports = []
         self.panel_extra_html = ""  # tests may add markup to the panel
-        self.frame_html = ""  # tests may serve a page for frames at /quadro
+        self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
         self.downloads_served = 0
         self.lock = threading.Lock()
@@ -86,8 +86,8 @@ class Service:
         self.server.server_close()
 
     # -- for tests
-    def issue_code(self):
-        code = secrets.token_urlsafe(12)
+    def issue_code(self, code=None):
+        code = code if code is not None else secrets.token_urlsafe(12)
         with self.lock:
             self.codes.add(code)
         return code
@@ -97,6 +97,15 @@ class Service:
         with self.report_event:
             self.report_event.wait_for(lambda: len(self.reports) >= count, timeout)
             return list(self.reports)
+
+    def exchanged_codes(self):
+        """The codes the web view brought to the exchange, as the service decodes them."""
+        codes = []
+        for path in self.paths():
+            url = urllib.parse.urlsplit(path)
+            if url.path == "/v1/acesso/trocar-codigo":
+                codes.append((urllib.parse.parse_qs(url.query, keep_blank_values=True).get("codigo") or [None])[0])
+        return codes
 
     def paths(self):
         with self.lock:
@@ -128,10 +137,10 @@ class Service:
             return self._sign_in_start(h, query)
         if url.path == "/v1/acesso/trocar-codigo":
             return self._exchange(h, query)
+        if url.path == "/anuncio":
+            return self._send(h, 200, "text/html; charset=utf-8", self.frame_html)
         if url.path == "/v1/relatorios/entregas.csv":
             return self._report_file(h, (query.get("nome") or ["../../entregas.csv"])[0])
-        if url.path == "/quadro":
-            return self._send(h, 200, "text/html; charset=utf-8", self.frame_html)
         if url.path == "/":
             return self._send(h, 302, headers={"Location": "/zodozu/"})
         return self._send(h, 404, "text/plain", "Não encontrado")

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <url/url.h>
+#include <nlohmann/json.hpp>
 
 #include "deep_link.h"
 
@@ -36,12 +38,14 @@ TEST(DeepLink, DeliveryTable) {
       // Empty codes still exchange.
       {R"(["zunivela-painel://a?codigo="])", {kExchange}},
       {R"(["zunivela-painel://a?codigo"])", {kExchange}},
-      // Decoded, then appended as it stands: the parser encodes what a query cannot hold.
-      {R"(["zunivela-painel://a?codigo=a+b"])", {kExchange + "a%20b"}},
-      {R"(["zunivela-painel://a?codigo=a%2Bb"])", {kExchange + "a+b"}},
-      {R"(["zunivela-painel://a?codigo=x%26y=z"])", {kExchange + "x&y=z"}},
-      {R"(["zunivela-painel://a?codigo=x%23y"])", {kExchange + "x#y"}},
+      // Decoded, then form-encoded: the service decodes exactly the code the link carried, and
+      // nothing in it can add a parameter, cut the code or change it.
+      {R"(["zunivela-painel://a?codigo=a+b"])", {kExchange + "a+b"}},
+      {R"(["zunivela-painel://a?codigo=a%2Bb"])", {kExchange + "a%2Bb"}},
+      {R"(["zunivela-painel://a?codigo=ABC%26next%3D%2Fx"])", {kExchange + "ABC%26next%3D%2Fx"}},
+      {R"(["zunivela-painel://a?codigo=x%23y%25z"])", {kExchange + "x%23y%25z"}},
       {R"(["zunivela-painel://a?codigo=%FF"])", {kExchange + "%EF%BF%BD"}},
+      {R"(["zunivela-painel://a?codigo=a~b.c-d_e*f"])", {kExchange + "a%7Eb.c-d_e*f"}},
       // Only the query counts.
       {R"(["zunivela-painel://a/codigo=1#codigo=2"])", {}},
       {R"(["zunivela-painel://a/?x=1#codigo=2"])", {}},
@@ -61,4 +65,19 @@ TEST(DeepLink, DeliveryTable) {
       {R"(["zunivela-painel://a?codigo=1")", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(exchanges(c.delivery), c.expected) << c.delivery;
+}
+
+TEST(DeepLink, TheServiceReadsExactlyTheCodeTheLinkCarried) {
+  for (std::string code : {"ABC&next=/x", "a+b c", "100%", "x#y", "ç~*'()", "", "=&=", "%25%26"}) {
+    nlohmann::json delivery = {"zunivela-painel://auth?" +
+                               url::serialize_form_urlencoded({{"codigo", code}})};
+    auto steps = zodozu::plan_code_exchanges(delivery.dump(), kOrigin);
+    ASSERT_EQ(steps.size(), 1u) << code;
+    ASSERT_TRUE(steps[0].exchange) << code;
+    const auto& exchange = *steps[0].exchange;
+    EXPECT_FALSE(exchange.fragment()) << code;
+    auto pairs = url::parse_form_urlencoded(exchange.query().value_or(""));
+    ASSERT_EQ(pairs.size(), 1u) << exchange.href();
+    EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"codigo", code})) << exchange.href();
+  }
 }

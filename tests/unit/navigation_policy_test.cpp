@@ -6,68 +6,167 @@
 
 namespace {
 
-constexpr std::string_view kGoogle = "https://accounts.google.com";
+using webshell::Frame;
+
+constexpr zodozu::NavigationSites kSites{
+    .service_origin = "https://api.zunivela.com.br",
+    .service_site = "zunivela.com.br",
+    .google_accounts = "https://accounts.google.com",
+    .local_origin = "app://localhost",
+};
+
+// How a navigation reaches the policy.
+enum How {
+  kMainFrame,      // the top-level page, no user action (a script, a redirect, the intro's hand-off)
+  kMainByUser,     // the top-level page, by a click
+  kUnknownFrame,   // a frame the platform cannot name yet, no user action (a hidden frame on Linux)
+  kUnknownByUser,  // the same, by a click
+  kSubFrame,       // a frame inside the page, no user action
+  kNewWindow,      // target "_blank" or window.open(), by a click
+  kNewWindowBySc,  // window.open() from a script, no user action
+};
+
+webshell::NavigationRequest request_of(const url::Url& target, How how) {
+  switch (how) {
+    case kMainFrame:
+      return {target, Frame::kMain, false, false};
+    case kMainByUser:
+      return {target, Frame::kMain, true, false};
+    case kUnknownFrame:
+      return {target, Frame::kUnknown, false, false};
+    case kUnknownByUser:
+      return {target, Frame::kUnknown, true, false};
+    case kSubFrame:
+      return {target, Frame::kSub, false, false};
+    case kNewWindow:
+      return {target, Frame::kUnknown, true, true};
+    case kNewWindowBySc:
+      return {target, Frame::kUnknown, false, true};
+  }
+  return {target};
+}
 
 struct Case {
   const char* input;
+  How how;
   bool allow;
   const char* opened;  // null: nothing goes to the browser
+  bool sign_in = false;
 };
+
+constexpr const char* kMarked = "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop";
 
 }  // namespace
 
 TEST(NavigationPolicy, DecisionTable) {
   const Case cases[] = {
-      // Sign-in start: query replaced by the return marker, fragment kept.
-      {"https://api.zunivela.com.br/v1/acesso/google?a=1&b=2#frag", false,
-       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop#frag"},
-      {"https://api.zunivela.com.br/v1/acesso/google", false,
-       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop"},
-      {"https://api.zunivela.com.br/v1/acesso/google#f", false,
-       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop#f"},
-      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", false,
-       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop"},
-      // A "volta" key is not the "/volta" path marker.
-      {"https://api.zunivela.com.br/v1/acesso/google?volta=1", false,
-       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop"},
-      // Both markers: left in the web view.
-      {"https://api.zunivela.com.br/v1/acesso/google/volta?x=1", true, nullptr},
-      {"https://api.zunivela.com.br/v1/acesso/google?next=/volta", true, nullptr},
-      // The marker counts anywhere and on any host.
-      {"https://other.example/x?next=/v1/acesso/google", false,
-       "https://other.example/x?volta=zodozu-desktop"},
-      {"https://other.example/x#/v1/acesso/google", false,
-       "https://other.example/x?volta=zodozu-desktop#/v1/acesso/google"},
-      {"http://127.0.0.1:8080/v1/acesso/google?x", false,
-       "http://127.0.0.1:8080/v1/acesso/google?volta=zodozu-desktop"},
+      // The sign-in start on the service: query replaced by the return marker, fragment kept.
+      {"https://api.zunivela.com.br/v1/acesso/google?a=1&b=2#frag", kMainByUser, false,
+       "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop#frag", true},
+      {"https://api.zunivela.com.br/v1/acesso/google", kMainFrame, false, kMarked, true},
+      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", kUnknownByUser, false,
+       kMarked, true},
+      {"https://API.zunivela.com.br:443/v1/acesso/google?volta=1", kMainByUser, false, kMarked, true},
+      // Below the start path, or with the return path anywhere: the service's own, stays.
+      {"https://api.zunivela.com.br/v1/acesso/google/volta?x=1", kMainFrame, true, nullptr},
+      {"https://api.zunivela.com.br/v1/acesso/google?next=/volta", kMainFrame, true, nullptr},
       // Case counts in the path.
-      {"https://api.zunivela.com.br/V1/ACESSO/GOOGLE", true, nullptr},
-      // Google's account origin: cancelled and handed over unchanged; host case is normalised.
-      {"HTTPS://ACCOUNTS.GOOGLE.COM/signin?x=1", false, "https://accounts.google.com/signin?x=1"},
-      {"https://accounts.google.com", false, "https://accounts.google.com/"},
-      {"https://accounts.google.com:8443/o", false, "https://accounts.google.com:8443/o"},
-      {"https://accounts.google.com.example/", false, "https://accounts.google.com.example/"},
-      {"https://accounts.google.co/", true, nullptr},
-      {"http://accounts.google.com/", true, nullptr},
-      // Both rules: the sign-in rewrite comes first.
-      {"https://accounts.google.com/v1/acesso/google?a=b", false,
-       "https://accounts.google.com/v1/acesso/google?volta=zodozu-desktop"},
-      // Only web addresses reach the opener; the navigation is cancelled all the same.
-      {"file:///tmp/v1/acesso/google", false, nullptr},
-      {"smb://host/share/v1/acesso/google", false, nullptr},
-      {"zunivela-painel://x/v1/acesso/google", false, nullptr},
-      // Everything else stays.
-      {"https://api.zunivela.com.br/zodozu/", true, nullptr},
-      {"https://api.zunivela.com.br/v1/acesso/trocar-codigo?codigo=abc", true, nullptr},
-      {"app://localhost/index.html", true, nullptr},
-      {"about:blank", true, nullptr},
-      {"a:b", true, nullptr},
+      {"https://api.zunivela.com.br/V1/ACESSO/GOOGLE", kMainFrame, true, nullptr},
+      // The sign-in path on any other host, in a query or in a fragment is no sign-in start.
+      {"https://evil.example/v1/acesso/google?a=1", kSubFrame, true, nullptr},
+      {"https://evil.example/v1/acesso/google?a=1", kMainFrame, false, nullptr},
+      {"https://evil.example/v1/acesso/google?a=1", kMainByUser, false,
+       "https://evil.example/v1/acesso/google?a=1"},
+      {"https://api.zunivela.com.br/zodozu/?next=/v1/acesso/google", kMainFrame, true, nullptr},
+      {"https://api.zunivela.com.br/zodozu/#/v1/acesso/google", kMainFrame, true, nullptr},
+      {"http://api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
+       "http://api.zunivela.com.br/v1/acesso/google"},  // not the service origin: an address elsewhere
+      {"https://api.zunivela.com.br:8443/v1/acesso/google", kMainFrame, true, nullptr},  // same site
+      {"https://user@api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
+       "https://user@api.zunivela.com.br/v1/acesso/google"},
+      // Google's account origin, exactly: handed over unchanged.
+      {"HTTPS://ACCOUNTS.GOOGLE.COM/signin?x=1", kMainFrame, false, "https://accounts.google.com/signin?x=1"},
+      {"https://accounts.google.com:443/o", kUnknownByUser, false, "https://accounts.google.com/o"},
+      {"https://accounts.google.com/v1/acesso/google?a=b", kMainByUser, false,
+       "https://accounts.google.com/v1/acesso/google?a=b"},
+      // Look-alikes are not Google: a frame may show them, the window may not go there.
+      {"https://accounts.google.com.evil.example/o", kSubFrame, true, nullptr},
+      {"https://accounts.google.com.evil.example/o", kMainFrame, false, nullptr},
+      {"https://accounts.google.com@evil.example/o", kUnknownFrame, true, nullptr},
+      {"https://accounts.google.com@evil.example/o", kMainByUser, false,
+       "https://accounts.google.com@evil.example/o"},
+      {"https://user@accounts.google.com/o", kSubFrame, true, nullptr},
+      {"https://accounts.google.com:8443/o", kSubFrame, true, nullptr},
+      {"http://accounts.google.com/", kSubFrame, true, nullptr},
+      // Without a click, only the top-level page may send the user to the browser: hidden frames may not.
+      {"https://api.zunivela.com.br/v1/acesso/google", kUnknownFrame, false, nullptr},
+      {"https://api.zunivela.com.br/v1/acesso/google", kSubFrame, false, nullptr},
+      {"https://accounts.google.com/o", kUnknownFrame, false, nullptr},
+      {"https://accounts.google.com/o", kSubFrame, false, nullptr},
+      // The window stays on the local pages and the service's site, and may move between its hosts.
+      {"app://localhost/index.html", kMainFrame, true, nullptr},
+      {"https://api.zunivela.com.br/zodozu/", kMainFrame, true, nullptr},
+      {"https://api.zunivela.com.br/v1/acesso/trocar-codigo?codigo=abc", kMainFrame, true, nullptr},
+      {"https://painel.zunivela.com.br/x", kMainFrame, true, nullptr},
+      {"https://zunivela.com.br/", kMainFrame, true, nullptr},
+      {"https://zunivela.com.br.evil.example/", kMainFrame, false, nullptr},
+      {"https://evilzunivela.com.br/", kMainFrame, false, nullptr},
+      {"http://api.zunivela.com.br/zodozu/", kMainFrame, false, nullptr},
+      // Elsewhere: what the user clicked opens in the browser; anything else is cancelled.
+      {"https://evil.example/", kMainByUser, false, "https://evil.example/"},
+      {"https://evil.example/", kMainFrame, false, nullptr},
+      {"mailto:a@b.example", kMainByUser, false, nullptr},
+      {"file:///etc/passwd", kMainByUser, false, nullptr},
+      {"about:blank", kMainFrame, false, nullptr},
+      {"data:text/html,x", kMainFrame, false, nullptr},
+      {"app://localhost.evil/x", kMainFrame, false, nullptr},
+      // Frames inside the page are not the window: they go where they like.
+      {"https://ads.example/frame", kSubFrame, true, nullptr},
+      {"https://ads.example/frame", kUnknownFrame, true, nullptr},
+      {"about:srcdoc", kUnknownFrame, true, nullptr},
+      // A new window never opens here; what the user asked for goes to the browser.
+      {"https://news.example/a", kNewWindow, false, "https://news.example/a"},
+      {"mailto:a@b.example", kNewWindow, false, "mailto:a@b.example"},
+      {"tel:+5511999999999", kNewWindow, false, "tel:+5511999999999"},
+      {"https://api.zunivela.com.br/zodozu/ajuda", kNewWindow, false,
+       "https://api.zunivela.com.br/zodozu/ajuda"},
+      {"https://api.zunivela.com.br/v1/acesso/google?x", kNewWindow, false, kMarked, true},
+      {"file:///etc/passwd", kNewWindow, false, nullptr},
+      {"zunivela-painel://auth?codigo=1", kNewWindow, false, nullptr},
+      {"https://news.example/a", kNewWindowBySc, false, nullptr},
   };
   for (const auto& c : cases) {
     auto target = url::parse(c.input);
     ASSERT_TRUE(target) << c.input;
-    auto decision = zodozu::decide_navigation(*target, kGoogle);
-    EXPECT_EQ(decision.allow, c.allow) << c.input;
-    EXPECT_EQ(decision.open_in_browser.value_or("<none>"), c.opened ? c.opened : "<none>") << c.input;
+    auto decision = zodozu::decide_navigation(request_of(*target, c.how), kSites);
+    EXPECT_EQ(decision.allow, c.allow) << c.input << " how " << c.how;
+    EXPECT_EQ(decision.open_in_browser.value_or("<none>"), c.opened ? c.opened : "<none>")
+        << c.input << " how " << c.how;
+    EXPECT_EQ(decision.starts_sign_in, c.sign_in) << c.input << " how " << c.how;
   }
+}
+
+TEST(NavigationPolicy, AnIpServiceIsItsOwnSite) {
+  constexpr zodozu::NavigationSites local{"http://127.0.0.1:47310", "127.0.0.1",
+                                          "https://accounts.google.com", "app://localhost"};
+  for (auto [input, same] : {std::pair{"http://127.0.0.1:47310/zodozu/", true},
+                             {"http://127.0.0.1:9/x", true},
+                             {"http://localhost:47310/zodozu/", false},
+                             {"http://127.0.0.10/", false},
+                             {"https://127.0.0.1:47310/", false}}) {
+    auto target = url::parse(input);
+    ASSERT_TRUE(target) << input;
+    EXPECT_EQ(zodozu::on_service_site(*target, local), same) << input;
+  }
+}
+
+TEST(NavigationPolicy, BrowserLaunchesFromOneWindowAreLimited) {
+  using namespace std::chrono_literals;
+  zodozu::BrowserLaunchLimit limit(1s);
+  zodozu::BrowserLaunchLimit::Clock::time_point start{};
+  EXPECT_TRUE(limit.take(start + 10s));
+  EXPECT_FALSE(limit.take(start + 10s));
+  EXPECT_FALSE(limit.take(start + 10s + 999ms));
+  EXPECT_TRUE(limit.take(start + 11s));
+  EXPECT_FALSE(limit.take(start + 11s + 500ms));
 }

@@ -1,6 +1,10 @@
 #include "webshell/app.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "app_impl.h"
 #include "webshell/menu.h"
@@ -79,10 +83,32 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     if (auto ready = facility->init(*app); !ready) return std::unexpected(ready.error());
     ++state.initialised;
   }
+  for (auto& facility : state.facilities) facility->all_initialised(*app);
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
   // The name the system reports for the running application is the identity's.
   state.platform->install_menu_bar(*app, default_menu_bar(state.context.identity.name));
   return app;
+}
+
+namespace {
+
+std::filesystem::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "/";
+}
+
+}  // namespace
+
+std::filesystem::path data_folder(std::string_view identifier) {
+#ifdef __APPLE__
+  return home_folder() / "Library" / "Application Support" / identifier;
+#else
+  // As GLib and so WebKit find it: an absolute $XDG_DATA_HOME, otherwise ~/.local/share.
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home && data_home[0] == '/') return std::filesystem::path(data_home) / identifier;
+  return home_folder() / ".local" / "share" / identifier;
+#endif
 }
 
 }  // namespace webshell

@@ -27,6 +27,11 @@ Result<> check_opener_scope(const OpenerScope& scope, const nlohmann::json& args
 
 }  // namespace
 
+std::vector<std::string> link_listener_origins(const BridgeConfig& config) {
+  if (!config.links_to_opener || !config.permissions.operations.contains(kOpenUrlOperation)) return {};
+  return config.permissions.origins;
+}
+
 bool glob_matches(std::string_view pattern, std::string_view text) {
   return ::fnmatch(std::string(pattern).c_str(), std::string(text).c_str(), 0) == 0;
 }

@@ -42,8 +42,15 @@ class Platform {
 
 std::unique_ptr<Platform> make_platform();
 
-// Runs a window's policy on a navigation target as a backend must: an empty policy, a target that
-// does not parse and a policy that throws all let the navigation go on. Main thread.
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target);
+// What a backend knows of a navigation, before its target is parsed.
+struct NavigationFacts {
+  Frame frame = Frame::kUnknown;
+  bool user_initiated = false;
+  bool new_window = false;
+};
+
+// Runs a window's policy on a navigation as a backend must: an empty policy lets everything go on;
+// a target that does not parse and a policy that throws cancel it. Main thread.
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts);
 
 }  // namespace webshell::detail

@@ -240,8 +240,11 @@ Result<> SingleInstance::init(App& app) {
   listener_fd_ = server.release();
   wake_read_fd_ = wake[0];
   wake_write_fd_ = wake[1];
-  listener_ = std::thread([this, &app] { listen_loop(app); });
   return {};
+}
+
+void SingleInstance::all_initialised(App& app) {
+  if (listener_fd_ >= 0) listener_ = std::thread([this, &app] { listen_loop(app); });
 }
 
 void SingleInstance::finish(App&) { stop_listener(/*remove_socket=*/true); }

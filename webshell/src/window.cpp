@@ -65,14 +65,15 @@ Result<> Window::navigate(const url::Url& target) {
 
 namespace detail {
 
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target) {
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts) {
   if (!policy) return true;
+  // A navigation nobody could judge does not happen.
   auto parsed = url::parse(target);
-  if (!parsed) return true;
+  if (!parsed) return false;
   try {
-    return policy(*parsed);
+    return policy({*parsed, facts.frame, facts.user_initiated, facts.new_window});
   } catch (...) {
-    return true;  // never let an exception cross into the web view's callback
+    return false;  // never let an exception cross into the web view's callback
   }
 }
 

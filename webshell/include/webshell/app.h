@@ -1,6 +1,7 @@
 #pragma once
 // The application object: facilities registered in order, a setup step run once the system
 // reports that launching has finished, and the run loop on the main thread.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class Facility {
   virtual ~Facility() = default;
   // Main thread, during build, before the run loop and before any window exists.
   virtual Result<> init(App& app) = 0;
+  // Main thread, during build, once every facility's init has succeeded: what one facility sets
+  // up for another (a listener, say) is in place by now.
+  virtual void all_initialised(App&) {}
   // Main thread, after the run loop has ended (also when a later build step failed).
   virtual void finish(App&) {}
 };
@@ -103,5 +107,10 @@ class AppBuilder {
   SetupStep setup_;
   std::unique_ptr<detail::Platform> platform_;
 };
+
+// Where the application keeps files of its own: $XDG_DATA_HOME/<identifier> (by default
+// ~/.local/share/<identifier>) on Linux, ~/Library/Application Support/<identifier> on macOS.
+// Not created here.
+std::filesystem::path data_folder(std::string_view identifier);
 
 }  // namespace webshell

@@ -29,10 +29,14 @@ struct PermissionSet {
 struct BridgeConfig {
   std::string global_name;  // empty: no bridge in pages
   PermissionSet permissions;
-  // Every page also gets a click listener that hands new-window links (target "_blank", or
-  // Control/Shift held) of web, mail and phone schemes to opener.open_url.
+  // Pages that may use opener.open_url also get a click listener that hands new-window links
+  // (target "_blank", or Control/Shift held) of web, mail and phone schemes to it.
   bool links_to_opener = false;
 };
+
+// The origins whose pages get the link-click listener: those that hold opener.open_url. Any other
+// page keeps its links to itself, so the listener never swallows a click it cannot act on.
+std::vector<std::string> link_listener_origins(const BridgeConfig& config);
 
 inline constexpr std::string_view kOpenUrlOperation = "opener.open_url";
 

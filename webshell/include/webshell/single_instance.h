@@ -25,6 +25,9 @@ class SingleInstance final : public Facility {
   ~SingleInstance() override;
 
   Result<> init(App& app) override;
+  // Hand-overs are read from here on: the facilities that listen for them are registered by now,
+  // and a launch that connected earlier waits in the socket's backlog.
+  void all_initialised(App& app) override;
   void finish(App& app) override;
 
   // Further listeners for hand-overs (the deep-link intake); worker thread, after the handler.

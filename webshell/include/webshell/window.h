@@ -14,9 +14,22 @@ namespace webshell {
 
 class App;
 
+// Whether a navigation loads the window's top-level page. Some platforms cannot tell before the
+// load starts (WebKitGTK): they ask with kUnknown, and ask again with kMain once the top-level
+// page's response arrives.
+enum class Frame { kMain, kSub, kUnknown };
+
+// One navigation of the window's web view, as the platform reports it.
+struct NavigationRequest {
+  const url::Url& target;
+  Frame frame = Frame::kUnknown;
+  bool user_initiated = false;  // started by a click or key press of the user
+  bool new_window = false;      // asks for a new window (target "_blank", window.open()); never opened
+};
+
 // Judges one navigation of the window's web view: true lets it go on, false cancels it.
 // Main thread; the web view waits for the answer.
-using NavigationPolicy = std::function<bool(const url::Url&)>;
+using NavigationPolicy = std::function<bool(const NavigationRequest&)>;
 
 struct WindowConfig {
   std::string label;

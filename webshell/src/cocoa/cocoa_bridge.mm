@@ -20,7 +20,7 @@ constexpr std::string_view kChannel = "webshell";
 // the opener. Built-ins are captured before any page script runs, so a page that replaces them
 // only fools itself. A refusal rejects with its message, as on the other platforms.
 constexpr std::string_view kInstaller = R"js(
-(function (channelName, name, linksToOpener) {
+(function (channelName, name, linkOrigins) {
   "use strict";
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers[channelName];
@@ -34,7 +34,7 @@ constexpr std::string_view kInstaller = R"js(
                      (error) => Reply.reject(error && error.message !== undefined ? error.message : error));
   };
   Object.defineProperty(window, name, {value: Object.freeze({invoke}), enumerable: false});
-  if (!linksToOpener) return;
+  if (!linkOrigins.includes(location.origin)) return;
   /* link listener */
 })
 )js";
@@ -114,7 +114,7 @@ void PageBridge::attach(WKUserContentController* content) {
   WKContentWorld* world = [WKContentWorld pageWorld];
   // Every frame gets the bridge; which calls go through is decided per call.
   std::string source = with_link_listener(kInstaller) + "(" + Json(std::string(kChannel)).dump() + ", " +
-                       Json(config.global_name).dump() + ", " + (config.links_to_opener ? "true" : "false") +
+                       Json(config.global_name).dump() + ", " + Json(link_listener_origins(config)).dump() +
                        ");";
   [content addUserScript:[[WKUserScript alloc] initWithSource:ns_string(source)
                                                 injectionTime:WKUserScriptInjectionTimeAtDocumentStart

@@ -9,9 +9,20 @@ using webshell::cocoa::std_string;
 
 namespace {
 
-bool allowed(const webshell::NavigationPolicy& policy, NSURL* target) {
-  NSString* text = target.absoluteString;
-  return !text || webshell::detail::navigation_allowed(policy, std_string(text));
+// WebKit on macOS says which frame a navigation loads; a link click or form the user sent is the
+// user's own.
+webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
+  WKFrameInfo* target = action.targetFrame;
+  bool by_user = action.navigationType == WKNavigationTypeLinkActivated ||
+                 action.navigationType == WKNavigationTypeFormSubmitted;
+  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
+                 : webshell::Frame::kUnknown,
+          by_user, /*new_window=*/target == nil};
+}
+
+bool allowed(const webshell::NavigationPolicy& policy, WKNavigationAction* action) {
+  NSString* text = action.request.URL.absoluteString;
+  return text && webshell::detail::navigation_allowed(policy, std_string(text), facts_of(action));
 }
 
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
@@ -197,7 +208,7 @@ API_AVAILABLE(macos(11.3))
       return decisionHandler(action.sourceFrame.isMainFrame || clicked ? WKNavigationActionPolicyDownload
                                                                        : WKNavigationActionPolicyCancel);
   }
-  bool allow = may_navigate_to(action) && allowed(_policy, action.request.URL);
+  bool allow = may_navigate_to(action) && allowed(_policy, action);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
@@ -248,7 +259,7 @@ API_AVAILABLE(macos(11.3))
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)action
                     windowFeatures:(WKWindowFeatures*)features {
-  (void)allowed(_policy, action.request.URL);
+  (void)allowed(_policy, action);
   return nil;
 }
 

@@ -10,8 +10,8 @@ inline constexpr char kInvokeMessage[] = "webshell.invoke";
 inline constexpr char kReplyMessage[] = "webshell.reply";
 inline constexpr char kReplyType[] = "(bs)";
 inline constexpr char kInvokeType[] = "(sss)";
-// Initialisation data of the extension "(sb)": the bridge's global name, and whether pages get
-// the link-click listener.
-inline constexpr char kSettingsType[] = "(sb)";
+// Initialisation data of the extension "(sas)": the bridge's global name, and the origins whose
+// pages get the link-click listener.
+inline constexpr char kSettingsType[] = "(sas)";
 
 }  // namespace webshell::gtk

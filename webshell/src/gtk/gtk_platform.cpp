@@ -161,8 +161,12 @@ Result<> GtkPlatform::load_page_bridge(App& app) {
   if (!folder) return std::unexpected(folder.error());
   webkit_web_context_add_path_to_sandbox(web_.context, folder->c_str(), TRUE);
   webkit_web_context_set_web_process_extensions_directory(web_.context, folder->c_str());
+  GVariantBuilder origins;
+  g_variant_builder_init(&origins, G_VARIANT_TYPE_STRING_ARRAY);
+  for (const auto& origin : link_listener_origins(config))
+    g_variant_builder_add(&origins, "s", origin.c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      web_.context, g_variant_new(kSettingsType, config.global_name.c_str(), config.links_to_opener));
+      web_.context, g_variant_new(kSettingsType, config.global_name.c_str(), &origins));
   bridge_ = std::make_unique<PageBridge>(app);
   web_.bridge = bridge_.get();
   return {};

@@ -16,8 +16,14 @@ namespace webshell::gtk {
 
 namespace {
 
-bool allowed(const NavigationPolicy& policy, const char* uri) {
-  return !uri || detail::navigation_allowed(policy, uri);
+// What the policy is told of a navigation action: WebKitGTK cannot say which frame it loads
+// until its response arrives.
+detail::NavigationFacts facts_of(WebKitNavigationAction* action, bool new_window) {
+  return {Frame::kUnknown, webkit_navigation_action_is_user_gesture(action) != FALSE, new_window};
+}
+
+const char* target_of(WebKitNavigationAction* action) {
+  return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
 }
 
 constexpr char kWindowOfView[] = "webshell-web-window";
@@ -96,12 +102,18 @@ class WebWindow final : public detail::NativeWindow {
 
   bool may_download(WebKitResponsePolicyDecision* decision);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  gboolean judge_response(WebKitResponsePolicyDecision* decision);
+  void remember_navigation(const char* uri, bool user_initiated);
+  bool user_started(const char* uri) const;
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   NavigationPolicy policy_;
+  // The latest navigations let through, and whether the user started each, for judging their
+  // responses once WebKit says which one loads the top-level page.
+  std::vector<std::pair<std::string, bool>> recent_navigations_;
   std::function<void()> gone_;
   std::string clicked_uri_;   // the target of the user's latest click, in any frame
   std::string approved_uri_;  // a response judged here that WebKit is about to download
@@ -303,28 +315,54 @@ bool WebWindow::accepts_download(WebKitDownload* download) {
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    if (self->may_download(WEBKIT_RESPONSE_POLICY_DECISION(decision))) return FALSE;  // WebKit's call
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return self->judge_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
   auto* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && webkit_navigation_action_is_user_gesture(action)) self->clicked_uri_ = uri;
-  bool allow = allowed(self->policy_, uri);
+  const char* uri = target_of(action);
+  bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  auto facts = facts_of(action, new_window);
+  if (uri && facts.user_initiated) self->clicked_uri_ = uri;
   // A new-window request is judged like any navigation, but never opens a second window.
-  if (allow && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+  if (uri && detail::navigation_allowed(self->policy_, uri, facts) && !new_window) {
+    self->remember_navigation(uri, facts.user_initiated);
     webkit_policy_decision_use(decision);
-  else
+  } else {
     webkit_policy_decision_ignore(decision);
+  }
   return TRUE;
+}
+
+// The top-level page's response is judged again, now known to be the top-level page's; anything
+// else is left to WebKit (showing it, or downloading what it cannot show).
+gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
+  bool allow = true;
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    allow = uri && detail::navigation_allowed(policy_, uri, {Frame::kMain, user_started(uri), false});
+  }
+  if (allow && may_download(decision)) return FALSE;  // WebKit's call
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return TRUE;
+}
+
+void WebWindow::remember_navigation(const char* uri, bool user_initiated) {
+  constexpr std::size_t kRemembered = 8;
+  if (recent_navigations_.size() == kRemembered) recent_navigations_.erase(recent_navigations_.begin());
+  recent_navigations_.emplace_back(uri, user_initiated);
+}
+
+bool WebWindow::user_started(const char* uri) const {
+  auto found = std::find_if(recent_navigations_.rbegin(), recent_navigations_.rend(),
+                            [uri](const auto& navigation) { return navigation.first == uri; });
+  return found != recent_navigations_.rend() && found->second;
 }
 
 // window.open() arrives here only; it is judged, and no second window is made.
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  (void)allowed(self->policy_, webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (const char* uri = target_of(action))
+    (void)detail::navigation_allowed(self->policy_, uri, facts_of(action, /*new_window=*/true));
   return nullptr;
 }
 

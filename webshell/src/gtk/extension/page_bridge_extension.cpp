@@ -3,7 +3,9 @@
 // made it, read here from WebKit, so the shell never has to believe the page about who it is.
 #include <webkit/webkit-web-process-extension.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../../link_listener_script.h"
 #include "../bridge_protocol.h"
@@ -17,8 +19,17 @@ using webshell::gtk::kSettingsType;
 
 struct Settings {
   std::string global_name;
-  bool links_to_opener = false;
+  std::vector<std::string> link_origins;  // pages of these origins get the link-click listener
 };
+
+// "scheme://host[:port]" of a frame's URI; "null" when it has no host (about:blank, data:).
+std::string origin_of_uri(const char* uri) {
+  g_autoptr(GUri) parsed = uri ? g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr) : nullptr;
+  if (!parsed || !g_uri_get_host(parsed) || !*g_uri_get_host(parsed)) return "null";
+  std::string origin = std::string(g_uri_get_scheme(parsed)) + "://" + g_uri_get_host(parsed);
+  if (int port = g_uri_get_port(parsed); port != -1) origin += ":" + std::to_string(port);
+  return origin;
+}
 
 // The page side: a frozen object with invoke(), and the listener that hands new-window links to
 // the opener. Built-ins are captured now, so a page that replaces them only fools itself.
@@ -113,9 +124,10 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
                              G_TYPE_STRING, G_TYPE_STRING, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   static const std::string source = webshell::with_link_listener(kInstaller);
   g_autoptr(JSCValue) installer = jsc_context_evaluate(context, source.c_str(), -1);
+  bool links = std::ranges::find(settings->link_origins, origin_of_uri(webkit_frame_get_uri(frame))) !=
+               settings->link_origins.end();
   discard(jsc_value_function_call(installer, JSC_TYPE_VALUE, send, G_TYPE_STRING,
-                                  settings->global_name.c_str(), G_TYPE_BOOLEAN, settings->links_to_opener,
-                                  G_TYPE_NONE));
+                                  settings->global_name.c_str(), G_TYPE_BOOLEAN, links, G_TYPE_NONE));
   jsc_context_clear_exception(context);
 }
 
@@ -126,10 +138,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
   const char* name = nullptr;
-  gboolean links = FALSE;
-  g_variant_get(data, "(&sb)", &name, &links);
+  g_autoptr(GVariantIter) origins = nullptr;
+  g_variant_get(data, "(&sas)", &name, &origins);
   if (!name || !*name) return;
   // Lives as long as the web process.
-  auto* settings = new Settings{name, links != FALSE};
+  auto* settings = new Settings{name, {}};
+  for (const char* origin = nullptr; g_variant_iter_next(origins, "&s", &origin);)
+    settings->link_origins.emplace_back(origin);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install), settings);
 }

@@ -1,0 +1,78 @@
+#include "pending_sign_in.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace zodozu {
+
+namespace {
+
+using webshell::fail;
+
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+webshell::Result<> make_private_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return fail("cannot create " + folder.string() + ": " + error.message());
+  if (::chmod(folder.c_str(), 0700) != 0)
+    return fail("cannot protect " + folder.string() + ": " + std::strerror(errno));
+  return {};
+}
+
+std::optional<long long> read_seconds(const std::filesystem::path& file) {
+  Fd in{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
+  if (in.fd < 0) return std::nullopt;
+  char text[32];
+  ssize_t n = ::read(in.fd, text, sizeof text);
+  if (n <= 0) return std::nullopt;
+  long long seconds = 0;
+  auto [end, error] = std::from_chars(text, text + n, seconds);
+  if (error != std::errc() || end == text) return std::nullopt;
+  return seconds;
+}
+
+long long seconds_of(PendingSignIn::Clock::time_point moment) {
+  return std::chrono::duration_cast<std::chrono::seconds>(moment.time_since_epoch()).count();
+}
+
+}  // namespace
+
+webshell::Result<> PendingSignIn::started(Clock::time_point now) const {
+  if (auto folder = make_private_folder(file_.parent_path()); !folder) return folder;
+  // Written beside and renamed over, so a reader never sees half a record.
+  std::filesystem::path partial = file_;
+  partial += ".new";
+  ::unlink(partial.c_str());
+  Fd out{::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (out.fd < 0) return fail("cannot write " + partial.string() + ": " + std::strerror(errno));
+  std::string text = std::to_string(seconds_of(now)) + "\n";
+  if (::write(out.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    return fail("cannot write " + partial.string());
+  if (::rename(partial.c_str(), file_.c_str()) != 0)
+    return fail("cannot write " + file_.string() + ": " + std::strerror(errno));
+  return {};
+}
+
+bool PendingSignIn::take(Clock::time_point now) const {
+  auto seconds = read_seconds(file_);
+  ::unlink(file_.c_str());
+  if (!seconds) return false;
+  long long age = seconds_of(now) - *seconds;
+  // A record from the future means the clock was set back: it proves nothing.
+  return age >= 0 && age <= std::chrono::duration_cast<std::chrono::seconds>(kLifetime).count();
+}
+
+}  // namespace zodozu
