@@ -16,7 +16,9 @@ sys.path.insert(0, os.path.join(CONFIG["source_dir"], "tests", "standin"))
 import service as standin  # noqa: E402
 
 APP = CONFIG["app"]
-SOCKET_PATH = "/tmp/" + CONFIG["identifier"].replace(".", "_").replace("-", "_") + "_si.sock"
+SOCKET_NAME = CONFIG["identifier"].replace(".", "_").replace("-", "_") + "_si.sock"
+# Where the app listens without a private runtime folder, and where older versions always listen.
+SHARED_SOCKET_PATH = "/tmp/" + SOCKET_NAME
 TITLE = "Zunivela — Zodozu de Controle"
 SERVICE_PORT = int(CONFIG["service_origin"].rsplit(":", 1)[1])
 ARTIFACTS = CONFIG["artifacts"]
@@ -281,7 +283,11 @@ class App:
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         place_wayland_socket(env)
         register_browser(env)
-        env.update(extra_env or {})
+        for name, value in (extra_env or {}).items():  # None: the variable is not set
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
@@ -306,21 +312,24 @@ class App:
                 self.process.wait()
 
 
-def hand_over(message: bytes):
-    """Writes a raw hand-over message as a second instance would."""
+def hand_over(path, message: bytes):
+    """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
-        client.connect(SOCKET_PATH)
+        client.connect(path)
         client.sendall(message)
 
 
 class AppTestCase(unittest.TestCase):
-    """Each test gets a display, a home folder, the stand-in service and a clean socket path."""
+    """Each test gets a display, a home folder, the stand-in service and clean socket paths. The app
+    listens in its private runtime folder (`socket_path`), which every launch of the test shares."""
     display_size = "1920x1080"
     display_kind = Display
 
     def setUp(self):
         self.home = tempfile.mkdtemp(prefix="zodozu-e2e-")
         self.addCleanup(shutil.rmtree, self.home, True)
+        self.socket_path = os.path.join(self.home, "run", SOCKET_NAME)
+        os.makedirs(os.path.dirname(self.socket_path), mode=0o700)
         self.display = self.display_kind(self.display_size)
         self.addCleanup(self.display.close)
         self.service = standin.Service(SERVICE_PORT).start()
@@ -329,12 +338,15 @@ class AppTestCase(unittest.TestCase):
         self.addCleanup(self.remove_socket)
         self.opener_log = os.path.join(self.home, "opened.txt")
 
-    @staticmethod
-    def remove_socket():
-        try:
-            os.unlink(SOCKET_PATH)
-        except FileNotFoundError:
-            pass
+    def remove_socket(self):
+        for path in (self.socket_path, SHARED_SOCKET_PATH):
+            try:
+                os.unlink(path)
+            except FileNotFoundError:
+                pass
+
+    def hand_over(self, message: bytes):
+        hand_over(self.socket_path, message)
 
     def launch(self, *args, display=True, extra_env=None):
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}

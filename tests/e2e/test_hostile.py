@@ -6,7 +6,7 @@ import threading
 import time
 import unittest
 
-from harness import APP, SOCKET_PATH, TITLE, AppTestCase, hand_over, wait_for
+from harness import APP, TITLE, AppTestCase, wait_for
 
 # A remote page that throws everything at the bridge in a bounded loop, then reports the outcomes.
 FLOOD = """<script>
@@ -43,6 +43,28 @@ setTimeout(fetchReport, 2500);
 </script>"""
 
 
+# The panel asks for files by name, one after another.
+def downloads_named(*names):
+    links = ", ".join('"/v1/relatorios/entregas.csv?nome=' + name + '"' for name in names)
+    return f"""<script>
+[{links}].forEach((href, i) => setTimeout(() => {{
+  const a = document.createElement("a"); a.href = href; document.body.append(a); a.click(); }}, 500 + 1500 * i));
+</script>"""
+
+
+# A frame of another origin that asks for a file on its own, and offers a link to click.
+FRAME_DOWNLOADS = """<!doctype html><body style="margin:0">
+<a id="link" href="/v1/relatorios/entregas.csv?nome=clicado.csv"
+   style="display:block;width:400px;height:300px;background:#0a0">baixar</a>
+<script>
+for (const [name, delay] of [["sozinho.csv", 300], ["sozinho-2.csv", 1200]])
+  setTimeout(() => { const a = document.createElement("a");
+                     a.href = "/v1/relatorios/entregas.csv?nome=" + name; document.body.append(a); a.click(); }, delay);
+setTimeout(() => { const a = document.createElement("a"); a.download = "baixado.csv";
+                   a.href = "/v1/relatorios/entregas.csv?nome=baixado.csv"; document.body.append(a); a.click(); }, 2000);
+</script></body>"""
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -51,12 +73,12 @@ def rss_kb(pid):
     return 0
 
 
-def send(payload, linger=False):
-    """One connection: write `payload` (None: nothing) and close; a refused write is fine."""
+def send(path, payload):
+    """One connection to `path`: write `payload` (None: nothing) and close; a refused write is fine."""
     try:
         with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
             client.settimeout(10)
-            client.connect(SOCKET_PATH)
+            client.connect(path)
             if payload is not None:
                 client.sendall(payload)
     except OSError:
@@ -74,10 +96,10 @@ class HostileHandOvers(AppTestCase):
 
         garbage = [os.urandom(n) for n in (1, 7, 64, 512, 4096)]
         for i in range(2000):  # garbage, mostly not UTF-8
-            send(b"\xff" + garbage[i % len(garbage)])
+            send(self.socket_path, b"\xff" + garbage[i % len(garbage)])
         for _ in range(4):  # several megabytes each: refused past the size limit
-            send(b"a" * (4 << 20))
-        threads = [threading.Thread(target=send, args=(b"\xfe\xfe",)) for _ in range(200)]
+            send(self.socket_path, b"a" * (4 << 20))
+        threads = [threading.Thread(target=send, args=(self.socket_path, b"\xfe\xfe")) for _ in range(200)]
         for thread in threads:  # many at once
             thread.start()
         for thread in threads:
@@ -86,7 +108,7 @@ class HostileHandOvers(AppTestCase):
         self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertNotEqual(self.display.active_window_name(), TITLE, "bad hand-overs must not focus")
         for _ in range(1000):  # opened and dropped without a byte: an empty hand-over, which focuses
-            send(None)
+            send(self.socket_path, None)
         self.assertIsNone(app.process.poll(), "the app died under the flood")
         self.assertEqual(self.launch().wait(30), 0)
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10),
@@ -114,7 +136,7 @@ class HostilePages(AppTestCase):
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)
         code = self.service.issue_code()
-        hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?codigo=" + code.encode())
+        self.hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?codigo=" + code.encode())
         signed_in = wait_for(lambda: [r for r in self.service.reports if r.get("signedIn")], 30)
         self.assertTrue(signed_in, "the exchange did not load after the flood")
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10))
@@ -135,6 +157,41 @@ class HostilePages(AppTestCase):
         # "../../entregas.csv" from the downloads folder would have landed beside the home folder.
         for outside in (self.home, os.path.dirname(self.home)):
             self.assertFalse(os.path.exists(os.path.join(outside, "entregas.csv")), outside)
+
+    def test_long_names_and_links_that_lead_nowhere_still_land(self):
+        folder = os.path.join(self.home, "Downloads")
+        os.makedirs(folder)
+        os.symlink(os.path.join(self.home, "fora.csv"), os.path.join(folder, "entregas.csv"))
+        long_name = "r" * 246 + ".csv"  # 250 bytes: no room for WebKit's temporary suffix
+        self.service.panel_extra_html = downloads_named("entregas.csv", long_name, long_name)
+        self.launch_and_wait_for_window()
+        names = lambda: sorted(name for name in os.listdir(folder) if not name.endswith(".wkdownload"))
+        wait_for(lambda: len(names()) == 4 and self.service.downloads_served == 3, 40)
+        self.assertEqual(names(), sorted(["entregas.csv", "entregas 2.csv", "r" * 240 + ".csv", "r" * 238 + " 2.csv"]))
+        self.assertTrue(os.path.islink(os.path.join(folder, "entregas.csv")))
+        self.assertFalse(os.path.exists(os.path.join(self.home, "fora.csv")), "the download followed the link")
+
+    def test_a_frame_downloads_only_what_the_user_clicks(self):
+        frame_origin = f"http://localhost:{self.service.port}"  # another origin than the panel's
+        self.service.frame_html = FRAME_DOWNLOADS
+        self.service.panel_extra_html = (
+            f'<iframe src="{frame_origin}/anuncio" style="position:fixed;left:0;top:0;width:400px;height:300px;'
+            'border:0"></iframe>'
+            # The page itself may still save on its own.
+            '<script>setTimeout(() => { const a = document.createElement("a"); a.download = "pagina.csv";'
+            ' a.href = "/v1/relatorios/entregas.csv?nome=pagina.csv"; document.body.append(a); a.click(); }, 2500)'
+            '</script>')
+        _, window = self.launch_and_wait_for_window()
+        self.service.wait_report(1, 30)
+        folder = os.path.join(self.home, "Downloads")
+        names = lambda: sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        time.sleep(4)  # the frame's own attempts are over
+        self.assertEqual(names(), ["pagina.csv"], "a frame saved files without a click, or the page could not")
+
+        x, y, _, height = self.display.geometry(window)
+        page_top = y + height - 800  # below the menu bar
+        self.display.run("xdotool", "mousemove", str(x + 200), str(page_top + 150), "click", "1")
+        self.assertTrue(wait_for(lambda: names() == ["clicado.csv", "pagina.csv"], 20), names())
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import ARTIFACTS, SOCKET_PATH, AppTestCase, wait_for
+from harness import ARTIFACTS, AppTestCase, wait_for
 
 CONTENT_HEIGHT = 800
 PANEL_BACKGROUND = (246, 246, 247)
@@ -52,10 +52,10 @@ class QuitKeys(MenuTestCase):
         for key in ("ctrl+q", "ctrl+w"):
             with self.subTest(key=key):
                 app, _ = self.start()
-                self.assertTrue(os.path.exists(SOCKET_PATH))
+                self.assertTrue(os.path.exists(self.socket_path))
                 self.key(key)
                 self.assertEqual(app.wait(), 0)
-                self.assertFalse(os.path.exists(SOCKET_PATH))
+                self.assertFalse(os.path.exists(self.socket_path))
 
     def test_page_keeps_the_keys_it_handles(self):
         service = self.service

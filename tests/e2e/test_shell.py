@@ -1,11 +1,34 @@
 """The window shell in a real display: start-up, the main window, single instance, exit."""
 import os
+import shutil
 import socket
 import subprocess
+import tempfile
+import threading
 import time
 import unittest
 
-from harness import SOCKET_PATH, TITLE, AppTestCase, wait_for, hand_over
+from harness import CONFIG, SHARED_SOCKET_PATH, TITLE, AppTestCase, wait_for
+
+
+NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def as_nobody_listening_at(path):
+    """A listener at `path` run by another user; for each connection it prints "<n> bytes"."""
+    script = (f"import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind({path!r}); s.listen(8);"
+              "print('ready', file=sys.stderr, flush=True)\n"
+              "while True:\n"
+              " c,_=s.accept(); c.settimeout(5); data=b''\n"
+              " try:\n"
+              "  while (b := c.recv(65536)): data += b\n"
+              " except OSError: pass\n"
+              " print(len(data), 'bytes', flush=True)\n")
+    process = subprocess.Popen(NOBODY + ["python3", "-c", script], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    if process.stderr.readline().strip() != "ready":
+        raise RuntimeError("the other user's listener did not start")
+    return process
 
 
 class MainWindow(AppTestCase):
@@ -38,6 +61,20 @@ class MainWindow(AppTestCase):
         self.assertEqual(report["stored"], "1", "web storage was lost on restart")
         panel_cookies = [cookie for method, path, cookie in self.service.requests if path == "/zodozu/"]
         self.assertIn("visitante=1", panel_cookies[-1], "cookies were lost on restart")
+
+    def test_website_data_is_the_users_alone(self):
+        data = os.path.join(self.home, "data", CONFIG["identifier"])
+        os.makedirs(data)
+        os.chmod(data, 0o755)  # as an earlier version left it
+        previous = os.umask(0o022)
+        try:
+            self.launch_and_wait_for_window()
+        finally:
+            os.umask(previous)
+        self.service.wait_report(1, 30)  # the panel has set its cookie
+        self.assertTrue(wait_for(lambda: os.path.exists(os.path.join(data, "cookies.sqlite")), 10))
+        for folder in (data, os.path.join(self.home, "cache", CONFIG["identifier"])):
+            self.assertEqual(os.stat(folder).st_mode & 0o777, 0o700, folder)
 
     def test_minimum_content_size(self):
         _, window = self.launch_and_wait_for_window()
@@ -75,62 +112,144 @@ class SingleInstance(AppTestCase):
         self.addCleanup(other.kill)
         wait_for(lambda: self.display.active_window_name() != TITLE, 5)
 
-        hand_over(b"/tmp\0\0app\xff")  # not UTF-8: ignored
+        self.hand_over(b"/tmp\0\0app\xff")  # not UTF-8: ignored
         time.sleep(1.5)
         self.assertNotEqual(self.display.active_window_name(), TITLE)
 
-        hand_over(b"no separator at all")  # still a hand-over: focus
+        self.hand_over(b"no separator at all")  # still a hand-over: focus
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 5))
 
     def test_stale_socket_is_replaced(self):
         stale = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        stale.bind(SOCKET_PATH)
+        stale.bind(self.socket_path)
         stale.close()  # the file stays, nobody listens
         self.launch_and_wait_for_window()
         self.assertEqual(self.launch().wait(10), 0, "the new first instance is not listening")
 
     def test_rendezvous_of_another_user_is_left_alone(self):
         foreign = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        foreign.bind(SOCKET_PATH)
+        foreign.bind(self.socket_path)
         foreign.listen(1)
         self.addCleanup(foreign.close)
-        os.chown(SOCKET_PATH, 65534, 65534)
+        os.chown(self.socket_path, 65534, 65534)
         app, _ = self.launch_and_wait_for_window()  # runs on its own
         foreign.settimeout(0.5)
         with self.assertRaises(socket.timeout):
             foreign.accept()  # our launch was not handed to a stranger
-        self.assertEqual(os.stat(SOCKET_PATH).st_uid, 65534)
+        self.assertEqual(os.stat(self.socket_path).st_uid, 65534)
 
     def test_socket_is_owner_only_and_refuses_other_users(self):
-        self.launch_and_wait_for_window()
-        self.assertEqual(os.stat(SOCKET_PATH).st_mode & 0o077, 0, "group or others may reach the socket")
-        as_nobody = subprocess.run(
-            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "python3", "-c",
-             f"import socket; s=socket.socket(socket.AF_UNIX); s.connect({SOCKET_PATH!r})"],
-            capture_output=True, text=True, timeout=10)
-        self.assertNotEqual(as_nobody.returncode, 0)
-        self.assertIn("PermissionError", as_nobody.stderr)
+        # Without a private runtime folder the socket is in the shared /tmp.
+        shared_folder = os.path.join(self.home, "shared")
+        os.makedirs(shared_folder, mode=0o755)
+        for runtime_folder in (None, shared_folder):
+            with self.subTest(runtime_folder=runtime_folder):
+                app, _ = self.launch_and_wait_for_window(extra_env={"XDG_RUNTIME_DIR": runtime_folder})
+                self.assertEqual(os.stat(SHARED_SOCKET_PATH).st_mode & 0o077, 0, "group or others may reach the socket")
+                as_nobody = subprocess.run(
+                    NOBODY + ["python3", "-c",
+                              f"import socket; s=socket.socket(socket.AF_UNIX); s.connect({SHARED_SOCKET_PATH!r})"],
+                    capture_output=True, text=True, timeout=10)
+                self.assertNotEqual(as_nobody.returncode, 0)
+                self.assertIn("PermissionError", as_nobody.stderr)
+                app.stop()
+
+    def test_a_name_taken_in_tmp_by_another_user_leaves_single_instance_working(self):
+        squatter = as_nobody_listening_at(SHARED_SOCKET_PATH)
+        self.addCleanup(squatter.kill)
+        first, _ = self.launch_and_wait_for_window()
+        second = self.launch("--qualquer")
+        self.assertEqual(second.wait(10), 0, "the second launch did not hand over")
+        self.assertTrue(os.path.exists(self.socket_path), "not listening in the private runtime folder")
+        self.assertEqual(len(self.display.run("xdotool", "search", "--name", TITLE).split()), 1)
+        self.assertIsNone(first.process.poll())
+        squatter.kill()
+        self.assertEqual(squatter.communicate()[0], "", "the other user's listener got a connection")
+
+    def test_a_listener_of_another_user_at_our_path_gets_nothing(self):
+        # Bound by the other user elsewhere, then put at our path under our name: only the
+        # listener's own credentials tell whose it is.
+        staging = tempfile.mkdtemp(prefix="zodozu-foreign-")
+        self.addCleanup(shutil.rmtree, staging, True)
+        os.chmod(staging, 0o777)
+        foreign = as_nobody_listening_at(os.path.join(staging, "s"))
+        self.addCleanup(foreign.kill)
+        os.rename(os.path.join(staging, "s"), self.socket_path)
+        os.chown(self.socket_path, os.getuid(), os.getgid())
+        app, _ = self.launch_and_wait_for_window()  # runs on its own
+        self.assertIsNone(app.process.poll())
+        time.sleep(0.5)
+        foreign.kill()
+        received = [int(line.split()[0]) for line in foreign.communicate()[0].splitlines()]
+        self.assertEqual([n for n in received if n], [], "our launch was handed to a stranger")
+
+    def test_a_dribbling_peer_delays_no_hand_over(self):
+        _, window = self.launch_and_wait_for_window()
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
+        stop = threading.Event()
+        self.addCleanup(stop.set)
+        cut_after = []
+
+        def dribble():  # one byte every 1.5 s, as long as the app keeps the connection
+            with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as peer:
+                peer.connect(self.socket_path)
+                started = time.monotonic()
+                try:
+                    while not stop.is_set():
+                        peer.sendall(b"x")
+                        stop.wait(1.5)
+                except OSError:
+                    cut_after.append(time.monotonic() - started)
+
+        dribblers = [threading.Thread(target=dribble) for _ in range(3)]
+        for dribbler in dribblers:
+            dribbler.start()
+        time.sleep(0.5)
+        code = self.service.issue_code()
+        started = time.monotonic()
+        self.assertEqual(self.launch(f"zunivela-painel://auth?codigo={code}").wait(10), 0)
+        exchanged = wait_for(lambda: any("trocar-codigo" in path for path in self.service.paths()), 10, 0.01)
+        elapsed = time.monotonic() - started
+        self.assertTrue(exchanged, "the code was never exchanged")
+        self.assertLess(elapsed, 2.0, "the hand-over waited for the slow peers")
+        for dribbler in dribblers:
+            dribbler.join(10)
+        self.assertEqual(len(cut_after), 3, "a slow peer kept its connection")
+        self.assertLess(max(cut_after), 5.0, "a slow peer was not cut at its deadline")
+
+    def test_a_hand_over_during_start_up_is_exchanged(self):
+        # The sign-in was started in an earlier run; its return comes while the app starts again.
+        app, window = self.launch_and_wait_for_window()
+        self.start_sign_in(window, self.service.wait_report(1, 30)[0])
+        app.process.terminate()
+        self.assertEqual(app.wait(), 0)
+        code = self.service.issue_code()
+        self.launch()
+        self.assertTrue(wait_for(lambda: os.path.exists(self.socket_path), 20, 0.001))
+        self.hand_over(b"/tmp\0\0app\0zunivela-painel://auth?codigo=" + code.encode())
+        signed_in = wait_for(lambda: [r for r in self.service.reports if r.get("signedIn")], 40)
+        self.assertTrue(signed_in, f"the hand-over made while starting was lost: {self.service.paths()}")
 
 
 class Exit(AppTestCase):
     def test_closing_the_window_ends_with_status_0_and_removes_the_socket(self):
         app, _ = self.launch_and_wait_for_window()
-        self.assertTrue(os.path.exists(SOCKET_PATH))
+        self.assertTrue(os.path.exists(self.socket_path))
         self.display.run("wmctrl", "-c", TITLE)
         self.assertEqual(app.wait(), 0)
-        self.assertFalse(os.path.exists(SOCKET_PATH))
+        self.assertFalse(os.path.exists(self.socket_path))
 
     def test_told_to_quit(self):
         app, _ = self.launch_and_wait_for_window()
         app.process.terminate()
         self.assertEqual(app.wait(), 0)
-        self.assertFalse(os.path.exists(SOCKET_PATH))
+        self.assertFalse(os.path.exists(self.socket_path))
 
     def test_no_display_fails_start_up(self):
         app = self.launch(display=False)
         self.assertEqual(app.wait(), 101)
         self.assertIn("erro ao iniciar o Zodozu do Zunivela: ", app.stderr())
-        self.assertFalse(os.path.exists(SOCKET_PATH))
+        self.assertFalse(os.path.exists(self.socket_path))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import APP, AppTestCase, hand_over, wait_for
+from harness import APP, AppTestCase, wait_for
 
 SIGN_IN_FROM_PANEL = "/v1/acesso/google?volta=zodozu-desktop#inicio"
 
@@ -61,7 +61,7 @@ class SignIn(AppTestCase):
         self.start_sign_in(window, self.service.wait_report(1, 30)[0])
         self.assertTrue(self.display.minimise(window))
         code = self.service.issue_code()
-        hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?x=1&codigo=" + code.encode())
+        self.hand_over(b"/tmp\0\0" + APP.encode() + b"\0zunivela-painel://auth?x=1&codigo=" + code.encode())
         self.assertTrue(self.service.wait_report(2, 30)[1]["signedIn"])
         self.assertTrue(self.display.is_minimised(window))
 

@@ -31,8 +31,8 @@ def deep_link(code):
     return "zunivela-painel://auth?" + urllib.parse.urlencode({"codigo": code})
 
 
-def hand_over_link(link):
-    hand_over(b"/tmp\0\0" + APP.encode() + b"\0" + link.encode())
+def hand_over_link(socket_path, link):
+    hand_over(socket_path, b"/tmp\0\0" + APP.encode() + b"\0" + link.encode())
 
 
 class SignInSafety(AppTestCase):
@@ -94,20 +94,20 @@ class SignInSafety(AppTestCase):
 
         # Nobody asked for a sign-in: a link from anyone is dropped.
         planted = self.service.issue_code()
-        hand_over_link(deep_link(planted))
+        hand_over_link(self.socket_path, deep_link(planted))
         time.sleep(2)
         self.assertEqual(self.service.exchanged_codes(), [], "a code nobody asked for was exchanged")
 
         # The user starts one; the code that comes back, whatever it holds, reaches the service as it was.
         self.start_sign_in(window, panel)
         code = self.service.issue_code("a&next=/x+y%25#z ç")
-        hand_over_link(deep_link(code))
+        hand_over_link(self.socket_path, deep_link(code))
         self.assertTrue(wait_for(lambda: self.service.exchanged_codes(), 15), "the pending sign-in was not exchanged")
         self.assertTrue(self.service.wait_report(2, 30)[1]["signedIn"], self.service.paths())
         self.assertEqual(self.service.exchanged_codes(), [code])
 
         # The same link again finds no pending sign-in.
-        hand_over_link(deep_link(code))
+        hand_over_link(self.socket_path, deep_link(code))
         time.sleep(2)
         self.assertEqual(self.service.exchanged_codes(), [code], "a replayed link was exchanged")
 

@@ -81,6 +81,22 @@ class LinuxInstall(unittest.TestCase):
         self.assertTrue(os.access(self.prefix / "bin" / EXE, os.X_OK))
         self.assertEqual((self.prefix / f"share/doc/{EXE}/{TERMS.name}").read_bytes(), TERMS.read_bytes())
 
+    def test_the_installed_program_loads_nothing_from_the_build_tree(self):
+        build_tree = str(BUILD.resolve())
+        for path in sorted(self.prefix.rglob("*")):
+            if path.is_file() and path.read_bytes()[:4] == b"\x7fELF":
+                with self.subTest(file=str(path.relative_to(self.prefix))):
+                    self.assertNotIn(build_tree, run(require("strings"), "-a", str(path)).stdout)
+        # A copy of the executable alone finds no window backend, wherever it was built.
+        alone = Path(self.tmp.name) / "alone" / "bin"
+        alone.mkdir(parents=True)
+        shutil.copy2(self.prefix / "bin" / EXE, alone / EXE)
+        result = subprocess.run([str(alone / EXE)], capture_output=True, text=True, timeout=30,
+                                env={"PATH": os.environ["PATH"], "HOME": self.tmp.name, "DISPLAY": ":0",
+                                     "XDG_RUNTIME_DIR": self.tmp.name})
+        self.assertEqual(result.returncode, 101)
+        self.assertIn("the window backend is not at " + str(alone / ".." / "lib" / EXE / "backend"), result.stderr)
+
     def test_icons_sit_at_their_sizes(self):
         for size, source in expected_icons().items():
             installed = self.prefix / f"share/icons/hicolor/{size}x{size}/apps/{APP_ID}.png"

@@ -159,7 +159,7 @@ class Service:
         if url.path == "/anuncio":
             return self._send(h, 200, "text/html; charset=utf-8", self.frame_html)
         if url.path == "/v1/relatorios/entregas.csv":
-            return self._report_file(h)
+            return self._report_file(h, (query.get("nome") or ["../../entregas.csv"])[0])
         if url.path == "/":
             return self._send(h, 302, headers={"Location": "/zodozu/"})
         return self._send(h, 404, "text/plain", "Não encontrado")
@@ -181,14 +181,14 @@ class Service:
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
 
-    def _report_file(self, h):
-        # A download whose suggested name tries to climb out of the downloads folder.
+    def _report_file(self, h, name):
+        # A download whose suggested name (by default) tries to climb out of the downloads folder.
         with self.lock:
             self.downloads_served += 1
             number = self.downloads_served
         body = f"entrega,estado\n{number},pronta\n"
         self._send(h, 200, "text/csv; charset=utf-8", body,
-                   headers={"Content-Disposition": 'attachment; filename="../../entregas.csv"'})
+                   headers={"Content-Disposition": f'attachment; filename="{name}"'})
 
     def _sign_in_start(self, h, query):
         # The desktop asks, with its return marker, for the result on its own URL scheme.

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
 namespace {
 
+using webshell::detail::anything_at;
 using webshell::detail::free_path;
+using webshell::detail::kLongestDownloadName;
 using webshell::detail::plain_file_name;
 
 TEST(DownloadPlace, NamesFromTheServerBecomePlainFileNames) {
@@ -23,12 +28,18 @@ TEST(DownloadPlace, NamesFromTheServerBecomePlainFileNames) {
   };
   for (const auto& [suggested, plain] : cases) EXPECT_EQ(plain_file_name(suggested), plain) << suggested;
 
-  // Too long: cut to 255 bytes on a character boundary, the extension kept.
+  // Too long for WebKit to save (its temporary name adds 11 bytes to 255): cut on a character
+  // boundary, the extension kept.
   std::string long_name;
   for (int i = 0; i < 200; ++i) long_name += "é";
   auto cut = plain_file_name(long_name + ".csv");
-  EXPECT_LE(cut.size(), 255u);
+  EXPECT_LE(cut.size(), kLongestDownloadName);
+  EXPECT_GE(cut.size(), kLongestDownloadName - 1);
   EXPECT_TRUE(cut.ends_with("é.csv")) << cut;
+  const std::string fits(kLongestDownloadName - 4, 'r');
+  EXPECT_EQ(plain_file_name(fits + ".csv"), fits + ".csv");
+  EXPECT_EQ(plain_file_name(fits + "r.csv"), fits + ".csv");
+  EXPECT_EQ(plain_file_name(std::string(250, 'r')), std::string(kLongestDownloadName, 'r'));
 }
 
 TEST(DownloadPlace, AnExistingFileIsNeverTheDestination) {
@@ -38,6 +49,22 @@ TEST(DownloadPlace, AnExistingFileIsNeverTheDestination) {
   EXPECT_EQ(free_path("/d", "entregas.csv", taken), "/d/entregas 3.csv");
   EXPECT_EQ(free_path("/d", "leia-me", taken), "/d/leia-me 2");
   EXPECT_EQ(free_path("/d/", "arquivo.tar.gz", taken), "/d/arquivo.tar.gz");
+
+  // A name that fits only until " 2" is added loses stem, never the number or the extension.
+  const std::string longest = std::string(kLongestDownloadName - 4, 'r') + ".csv";
+  files.insert("/d/" + longest);
+  EXPECT_EQ(free_path("/d", longest, taken), "/d/" + std::string(kLongestDownloadName - 6, 'r') + " 2.csv");
+}
+
+TEST(DownloadPlace, ALinkThatLeadsNowhereStillTakesItsName) {
+  auto folder = std::filesystem::temp_directory_path() / ("download-place-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(folder / "missing", folder / "entregas.csv");
+  std::filesystem::create_symlink(folder / "missing", folder / "entregas 2.csv");
+  EXPECT_TRUE(anything_at((folder / "entregas.csv").string()));
+  EXPECT_FALSE(anything_at((folder / "missing").string()));
+  EXPECT_EQ(free_path(folder.string(), "entregas.csv", anything_at), (folder / "entregas 3.csv").string());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

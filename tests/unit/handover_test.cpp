@@ -14,6 +14,21 @@ TEST(Handover, SocketPathFromIdentifier) {
   EXPECT_EQ(socket_path(""), "/tmp/_si.sock");
 }
 
+TEST(Handover, SocketPathInTheRuntimeFolder) {
+  const std::string id = "com.zunivela.zodozu";
+  const std::string fallback = "/tmp/com_zunivela_zodozu_si.sock";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/run/user/1000", "/run/user/1000/com_zunivela_zodozu_si.sock"},
+      {"/run/user/1000//", "/run/user/1000/com_zunivela_zodozu_si.sock"},
+      {"/", "/com_zunivela_zodozu_si.sock"},
+      {"", fallback},
+      {"run/user/1000", fallback},  // relative: not a place to rely on
+      {"/" + std::string(74, 'r'), "/" + std::string(74, 'r') + "/com_zunivela_zodozu_si.sock"},  // 103 bytes
+      {"/" + std::string(75, 'r'), fallback},  // no longer fits every system's socket address
+  };
+  for (const auto& [folder, path] : cases) EXPECT_EQ(socket_path(id, folder), path) << folder;
+}
+
 TEST(Handover, EncodeJoinsDirectoryAndArguments) {
   EXPECT_EQ(encode({"/home/ana", {"/usr/bin/app", "--x", ""}}), "/home/ana\0\0/usr/bin/app\0--x\0"s);
   EXPECT_EQ(encode({"", {"app"}}), "\0\0app"s);

@@ -85,6 +85,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
     if (auto ready = facility->init(*app); !ready) return std::unexpected(ready.error());
     ++state.initialised;
   }
+  for (auto& facility : state.facilities) facility->all_initialised(*app);
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
   if (!state.context.bridge.global_name.empty()) state.bridge = std::make_unique<detail::BridgeHost>(*app);
   // The name the system reports for the running application is the identity's.

@@ -1,5 +1,7 @@
 #include "download_place.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "path_text.h"
@@ -8,12 +10,14 @@ namespace webshell::detail {
 
 namespace {
 
-constexpr std::size_t kLongestName = 255;  // bytes, as most file systems allow
+constexpr std::size_t kLongestExtension = 32;
 
-// The start of the extension ('.' of the last part), or npos.
-std::size_t extension_at(std::string_view name) {
+// The extension ('.' and what follows in the last part), or "" when there is none or it is too
+// long to be one.
+std::string_view extension_of(std::string_view name) {
   auto dot = name.rfind('.');
-  return dot == std::string_view::npos || dot == 0 ? std::string_view::npos : dot;
+  if (dot == std::string_view::npos || dot == 0 || name.size() - dot > kLongestExtension) return {};
+  return name.substr(dot);
 }
 
 // Cuts `text` to at most `bytes` without splitting a UTF-8 sequence.
@@ -21,6 +25,12 @@ std::string_view cut(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
   while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
   return text.substr(0, bytes);
+}
+
+// `stem` + `suffix` + `extension`, the stem cut so the whole fits.
+std::string fitted(std::string_view stem, std::string_view suffix, std::string_view extension) {
+  return std::string(cut(stem, kLongestDownloadName - suffix.size() - extension.size())) +
+         std::string(suffix) + std::string(extension);
 }
 
 }  // namespace
@@ -35,24 +45,24 @@ std::string plain_file_name(std::string_view suggested) {
   auto end = name.find_last_not_of(' ');
   name = first == std::string::npos ? "" : name.substr(first, end - first + 1);
   if (name.empty()) return "download";
-  if (name.size() <= kLongestName) return name;
-  std::string_view view(name);
-  auto dot = extension_at(view);
-  std::string_view extension = dot == std::string_view::npos ? "" : cut(view.substr(dot), 32);
-  return std::string(cut(view.substr(0, std::min(dot, view.size())), kLongestName - extension.size())) +
-         std::string(extension);
+  if (name.size() <= kLongestDownloadName) return name;
+  auto extension = extension_of(name);
+  return fitted(std::string_view(name).substr(0, name.size() - extension.size()), "", extension);
 }
 
 std::string free_path(std::string_view folder, std::string_view name,
                       const std::function<bool(const std::string& path)>& taken) {
   std::string path = path_text::join({std::string(folder), std::string(name)});
-  auto dot = extension_at(name);
-  std::string_view stem = name.substr(0, std::min(dot, name.size()));
-  std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  auto extension = extension_of(name);
+  std::string_view stem = name.substr(0, name.size() - extension.size());
   for (int number = 2; taken(path) && number < 100000; ++number)
-    path = path_text::join(
-        {std::string(folder), std::string(stem) + " " + std::to_string(number) + std::string(extension)});
+    path = path_text::join({std::string(folder), fitted(stem, " " + std::to_string(number), extension)});
   return path;
+}
+
+bool anything_at(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 }  // namespace webshell::detail

@@ -1,19 +1,28 @@
 #pragma once
 // Where a download is saved. The name comes from the server, so it is made a plain file name
 // first; an existing file is never overwritten, the new one gets the next free name instead.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace webshell::detail {
 
+// Bytes a saved name may take: a file system's 255, less the ".wkdownload" WebKit appends while
+// the download is under way (a longer name saves nothing at all).
+inline constexpr std::size_t kLongestDownloadName = 255 - 11;
+
 // The suggested name as a plain file name: only what follows the last '/' or '\', without control
-// characters, surrounding spaces or leading dots, at most 255 bytes (the extension kept);
-// "download" when nothing is left.
+// characters, surrounding spaces or leading dots, at most kLongestDownloadName bytes (an extension
+// of up to 32 bytes kept); "download" when nothing is left.
 std::string plain_file_name(std::string_view suggested);
 
-// `folder`/`name`, or the first of "stem 2.ext", "stem 3.ext", ... that `taken` does not report.
+// `folder`/`name`, or the first of "stem 2.ext", "stem 3.ext", ... that `taken` does not report;
+// the stem is shortened where the number would make the name too long.
 std::string free_path(std::string_view folder, std::string_view name,
                       const std::function<bool(const std::string& path)>& taken);
+
+// Whether anything is at `path`, a link that leads nowhere included (saving there would follow it).
+bool anything_at(const std::string& path);
 
 }  // namespace webshell::detail

@@ -4,11 +4,29 @@
 
 namespace webshell::handover {
 
-std::string socket_path(std::string_view identifier) {
+namespace {
+
+// sun_path holds 104 bytes on macOS and 108 on Linux, the terminating zero included.
+constexpr std::size_t kLongestSocketPath = 103;
+
+std::string socket_name(std::string_view identifier) {
   std::string name(identifier);
   for (char& c : name)
     if (c == '.' || c == '-') c = '_';
-  return "/tmp/" + name + "_si.sock";
+  return name + "_si.sock";
+}
+
+}  // namespace
+
+std::string socket_path(std::string_view identifier) { return "/tmp/" + socket_name(identifier); }
+
+std::string socket_path(std::string_view identifier, std::string_view runtime_folder) {
+  while (runtime_folder.size() > 1 && runtime_folder.ends_with('/')) runtime_folder.remove_suffix(1);
+  if (!runtime_folder.starts_with('/')) return socket_path(identifier);
+  std::string path(runtime_folder);
+  if (path != "/") path += '/';
+  path += socket_name(identifier);
+  return path.size() <= kLongestSocketPath ? path : socket_path(identifier);
 }
 
 namespace {

@@ -1,25 +1,41 @@
 #include "webshell/single_instance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace webshell {
 
 namespace {
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
+using Clock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
   }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
 };
 
 Result<sockaddr_un> address_of(const std::string& path) {
@@ -43,13 +59,18 @@ std::string current_directory() {
   return ::getcwd(buffer, sizeof buffer) ? buffer : "";
 }
 
-// macOS has no SOCK_CLOEXEC, accept4 or MSG_NOSIGNAL: there the flag is set afterwards and SIGPIPE
-// is turned off on the socket itself.
+// macOS has no SOCK_CLOEXEC, accept4, pipe2 or MSG_NOSIGNAL: there the flags are set afterwards
+// and SIGPIPE is turned off on the socket itself.
 #ifdef MSG_NOSIGNAL
 constexpr int kSendFlags = MSG_NOSIGNAL;
 #else
 constexpr int kSendFlags = 0;
 #endif
+
+void set_flags(int fd, bool nonblocking) {
+  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (nonblocking) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
 
 int stream_socket() {
 #ifdef SOCK_CLOEXEC
@@ -57,7 +78,7 @@ int stream_socket() {
 #else
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   if (fd >= 0) {
-    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    set_flags(fd, false);
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
   }
@@ -65,14 +86,22 @@ int stream_socket() {
 #endif
 }
 
-int accept_connection(int listener) {
+// Non-blocking, so one connection's silence never stalls the others.
+Fd accept_connection(int listener) {
 #ifdef SOCK_CLOEXEC
-  return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  return Fd(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
 #else
   int fd = ::accept(listener, nullptr, nullptr);
-  if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  return fd;
+  if (fd >= 0) set_flags(fd, true);
+  return Fd(fd);
 #endif
+}
+
+bool make_pipe(int fds[2]) {
+  if (::pipe(fds) != 0) return false;
+  set_flags(fds[0], false);
+  set_flags(fds[1], false);
+  return true;
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -85,7 +114,7 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Only a peer running as our own user may hand over to us.
+// Whether the process at the other end (for a client: the listener) runs as our own user.
 bool peer_is_same_user(int connection) {
 #ifdef SO_PEERCRED
   ucred credentials{};
@@ -105,6 +134,74 @@ bool owned_by_someone_else(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
 }
 
+// $XDG_RUNTIME_DIR when it is what the XDG rules promise (ours, owner-only); nobody else can
+// create a name there first. macOS keeps /tmp, where every version of the program meets.
+std::string private_runtime_folder() {
+#ifdef __APPLE__
+  return {};
+#else
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  struct stat info {};
+  if (!folder || folder[0] != '/' || ::lstat(folder, &info) != 0) return {};
+  bool private_folder = S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+  return private_folder ? folder : "";
+#endif
+}
+
+// A connection to a listener of our own at `path`, or what the failure means.
+struct Probe {
+  handover::ConnectOutcome outcome;
+  Fd connection;
+};
+
+Probe probe(const std::string& path) {
+  auto address = address_of(path);
+  if (!address || owned_by_someone_else(path)) return {handover::ConnectOutcome::kIndependent, Fd()};
+  Fd client(stream_socket());
+  if (client.get() < 0) return {handover::ConnectOutcome::kIndependent, Fd()};
+  int connected = ::connect(client.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  auto outcome = handover::classify_connect(connected == 0 ? 0 : errno);
+  // The name may be ours while the listener is not (a swapped file, a shared folder).
+  if (outcome == handover::ConnectOutcome::kHandOver && !peer_is_same_user(client.get()))
+    outcome = handover::ConnectOutcome::kIndependent;
+  return {outcome, std::move(client)};
+}
+
+[[noreturn]] void hand_over_and_exit(Fd connection, const std::vector<std::string>& arguments) {
+  write_all(connection.get(), handover::encode({current_directory(), arguments, activation_token()}));
+  ::close(connection.release());
+  std::_Exit(0);  // the first instance keeps its socket: no clean-up here
+}
+
+// One connection being read: its bytes so far and when it must have finished.
+struct Incoming {
+  Fd connection;
+  std::string message;
+  Clock::time_point deadline;
+};
+
+enum class ReadState { kOpen, kComplete, kFailed };
+
+ReadState read_available(Incoming& incoming) {
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::recv(incoming.connection.get(), buffer, sizeof buffer, 0);
+    if (n == 0) return ReadState::kComplete;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK ? ReadState::kOpen : ReadState::kFailed;
+    }
+    if (incoming.message.size() + static_cast<std::size_t>(n) > SingleInstance::kMaxMessageBytes)
+      return ReadState::kFailed;
+    incoming.message.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+int milliseconds_until(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance(ActivationHandler handler, std::vector<std::string> own_arguments)
@@ -118,88 +215,97 @@ void SingleInstance::add_listener(std::function<void(const handover::Launch&)> l
 }
 
 Result<> SingleInstance::init(App& app) {
-  path_ = handover::socket_path(app.context().identity.identifier);
+  const auto& identifier = app.context().identity.identifier;
+  path_ = handover::socket_path(identifier, private_runtime_folder());
   auto address = address_of(path_);
   if (!address) return std::unexpected(address.error());
-  if (owned_by_someone_else(path_)) return {};  // independent instance
 
-  Fd client{stream_socket()};
-  if (client.fd < 0) return {};
-  int connected = ::connect(client.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  switch (handover::classify_connect(connected == 0 ? 0 : errno)) {
+  auto running = probe(path_);
+  switch (running.outcome) {
     case handover::ConnectOutcome::kHandOver:
-      write_all(client.fd, handover::encode({current_directory(), own_arguments_, activation_token()}));
-      ::close(client.fd);
-      client.fd = -1;
-      std::_Exit(0);  // the first instance keeps its socket: no clean-up here
+      hand_over_and_exit(std::move(running.connection), own_arguments_);
     case handover::ConnectOutcome::kIndependent:
       return {};
     case handover::ConnectOutcome::kBecomeFirst:
       break;
   }
+  // An older version still running (say, across an upgrade) listens at the shared name.
+  if (auto shared = handover::socket_path(identifier); shared != path_) {
+    if (auto older = probe(shared); older.outcome == handover::ConnectOutcome::kHandOver)
+      hand_over_and_exit(std::move(older.connection), own_arguments_);
+  }
 
   ::unlink(path_.c_str());  // left behind by a run that crashed
-  Fd server{stream_socket()};
-  if (server.fd < 0) return {};
+  Fd server(stream_socket());
+  if (server.get() < 0) return {};
   mode_t previous = ::umask(0077);  // owner-only socket file
-  int bound = ::bind(server.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  int bound = ::bind(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   ::umask(previous);
-  if (bound != 0 || ::listen(server.fd, SOMAXCONN) != 0) return {};  // go on without a listener
-  listener_fd_ = server.fd;
-  server.fd = -1;
-  listener_ = std::thread([this, &app] { listen_loop(app); });
+  if (bound != 0 || ::listen(server.get(), SOMAXCONN) != 0) return {};  // go on without a listener
+  int wake[2];
+  if (!make_pipe(wake)) return {};
+  set_flags(server.get(), true);
+  listener_fd_ = server.release();
+  wake_read_fd_ = wake[0];
+  wake_write_fd_ = wake[1];
   return {};
+}
+
+void SingleInstance::all_initialised(App& app) {
+  if (listener_fd_ >= 0) listener_ = std::thread([this, &app] { listen_loop(app); });
 }
 
 void SingleInstance::finish(App&) { stop_listener(/*remove_socket=*/true); }
 
 void SingleInstance::stop_listener(bool remove_socket) {
   if (listener_fd_ < 0) return;
-  stopping_ = true;
-#ifdef __APPLE__
-  // macOS leaves accept() waiting after a shutdown(); a connection of our own wakes it.
-  if (auto address = address_of(path_)) {
-    Fd waker{stream_socket()};
-    ::connect(waker.fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  }
-#endif
   if (remove_socket) ::unlink(path_.c_str());
-  ::shutdown(listener_fd_, SHUT_RDWR);  // wakes accept() on Linux
+  char stop = 0;
+  while (::write(wake_write_fd_, &stop, 1) < 0 && errno == EINTR) {
+  }
   if (listener_.joinable()) listener_.join();
-  ::close(listener_fd_);
-  listener_fd_ = -1;
+  for (int* fd : {&listener_fd_, &wake_read_fd_, &wake_write_fd_}) ::close(std::exchange(*fd, -1));
 }
 
+// One thread serves every connection at once: each is read as its bytes come, until its end
+// (handed to the handler), its deadline or the size limit.
 void SingleInstance::listen_loop(App& app) {
+  std::vector<Incoming> incoming;
+  std::vector<pollfd> watched;
   for (;;) {
-    int connection = accept_connection(listener_fd_);
-    if (stopping_) {
-      if (connection >= 0) ::close(connection);
-      return;
+    watched.clear();
+    watched.push_back({wake_read_fd_, POLLIN, 0});
+    bool room = incoming.size() < kMaxConcurrentHandOvers;
+    watched.push_back({room ? listener_fd_ : -1, POLLIN, 0});
+    for (const auto& each : incoming) watched.push_back({each.connection.get(), POLLIN, 0});
+    int timeout = -1;
+    if (!incoming.empty())
+      timeout = milliseconds_until(std::ranges::min_element(incoming, {}, &Incoming::deadline)->deadline);
+    if (::poll(watched.data(), static_cast<nfds_t>(watched.size()), timeout) < 0 && errno != EINTR) return;
+    if (watched[0].revents != 0) return;  // stopped at exit
+
+    auto now = Clock::now();
+    std::vector<Incoming> still_open;
+    for (std::size_t i = 0; i < incoming.size(); ++i) {
+      auto state = watched[i + 2].revents != 0 ? read_available(incoming[i]) : ReadState::kOpen;
+      if (state == ReadState::kComplete)
+        dispatch(app, incoming[i].message);
+      else if (state == ReadState::kOpen && now < incoming[i].deadline)
+        still_open.push_back(std::move(incoming[i]));
     }
-    if (connection < 0) {
-      if (errno == EINTR || errno == ECONNABORTED || errno == EMFILE || errno == ENFILE) continue;
-      return;  // the socket was shut down at exit
+    incoming = std::move(still_open);
+
+    if (watched[1].revents == 0) continue;
+    while (incoming.size() < kMaxConcurrentHandOvers) {
+      Fd connection = accept_connection(listener_fd_);
+      if (connection.get() < 0) break;  // none waiting (or out of descriptors: retried later)
+      if (!peer_is_same_user(connection.get())) continue;
+      incoming.push_back({std::move(connection), {}, Clock::now() + kHandOverDeadline});
     }
-    serve(app, connection);
-    ::close(connection);
   }
 }
 
-void SingleInstance::serve(App& app, int connection) {
-  if (!peer_is_same_user(connection)) return;
-  timeval timeout{kReadTimeoutSeconds, 0};
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  std::string message;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::recv(connection, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return;  // timed out or broken: not a complete hand-over
-    if (n == 0) break;
-    if (message.size() + static_cast<std::size_t>(n) > kMaxMessageBytes) return;
-    message.append(buffer, static_cast<std::size_t>(n));
-  }
+void SingleInstance::dispatch(App& app, std::string_view message) {
   auto launch = handover::decode(message);
   if (!launch) return;
   if (handler_) handler_(app, launch->arguments, launch->working_directory, launch->activation_token);

@@ -42,6 +42,9 @@ class Facility {
   virtual ~Facility() = default;
   // Main thread, during build, before the run loop and before any window exists.
   virtual Result<> init(App& app) = 0;
+  // Main thread, during build, once every facility's init has succeeded: what one facility sets
+  // up for another (a listener, say) is in place by now.
+  virtual void all_initialised(App&) {}
   // Main thread, after the run loop has ended (also when a later build step failed).
   virtual void finish(App&) {}
 };

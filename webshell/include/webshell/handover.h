@@ -20,8 +20,13 @@ inline constexpr std::string_view kActivationTokenMarker =
     "\x01"
     "activation-token=";
 
-// "/tmp/" + identifier with '.' and '-' turned into '_' + "_si.sock".
+// "/tmp/" + identifier with '.' and '-' turned into '_' + "_si.sock": where every version listens
+// when there is no private runtime folder, and where older versions always listen.
 std::string socket_path(std::string_view identifier);
+
+// The same name inside `runtime_folder` (the user's owner-only runtime folder) when one is given
+// and the path fits a socket address on every system; otherwise socket_path(identifier).
+std::string socket_path(std::string_view identifier, std::string_view runtime_folder);
 
 // Working directory, two zero bytes, arguments joined by one zero byte. Text that is not
 // UTF-8 is made valid (invalid bytes become U+FFFD) so the receiver never drops a launch;

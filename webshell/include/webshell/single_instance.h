@@ -1,11 +1,12 @@
 #pragma once
 // Keeps one running instance per identifier. A second launch hands its arguments and working
 // directory to the first over a Unix-domain socket and exits with status 0.
-#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,26 +26,33 @@ class SingleInstance final : public Facility {
   ~SingleInstance() override;
 
   Result<> init(App& app) override;
+  // Hand-overs are read from here on: the facilities that listen for them are registered by now,
+  // and a launch that connected earlier waits in the socket's backlog.
+  void all_initialised(App& app) override;
   void finish(App& app) override;
 
   // Further listeners for hand-overs (the deep-link intake); worker thread, after the handler.
   void add_listener(std::function<void(const handover::Launch&)> listener);
 
-  // Limits that keep a misbehaving peer from holding or swelling the listener.
+  // Limits that keep misbehaving peers from holding or swelling the listener: each connection has
+  // one deadline for its whole message, and only so many are read at once (the rest wait in the
+  // socket's backlog).
   static constexpr std::size_t kMaxMessageBytes = 1 << 20;
-  static constexpr int kReadTimeoutSeconds = 2;
+  static constexpr std::chrono::seconds kHandOverDeadline{2};
+  static constexpr std::size_t kMaxConcurrentHandOvers = 16;
 
  private:
   void listen_loop(App& app);
-  void serve(App& app, int connection);
+  void dispatch(App& app, std::string_view message);
   void stop_listener(bool remove_socket);
 
   ActivationHandler handler_;
   std::vector<std::string> own_arguments_;
   std::string path_;
   int listener_fd_ = -1;
+  int wake_read_fd_ = -1;  // a byte on this pipe stops the listener
+  int wake_write_fd_ = -1;
   std::thread listener_;
-  std::atomic<bool> stopping_ = false;
   std::mutex listeners_mutex_;
   std::vector<std::function<void(const handover::Launch&)>> listeners_;
 };

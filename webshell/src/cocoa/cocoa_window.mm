@@ -43,6 +43,30 @@ NSURL* url_from(const std::string& text) {
   return escaped ? [NSURL URLWithString:escaped] : nil;
 }
 
+bool on_local_origin(NSURL* address) {
+  return address && [address.scheme isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
+         [address.host isEqualToString:@"localhost"];
+}
+
+// Only the local pages themselves may load local pages, as WebKit enforces for a scheme
+// registered as local elsewhere: the top document must be local, and a request that names its
+// origin (fetch, XHR) must name the local one.
+bool requested_by_local_page(NSURLRequest* request) {
+  if (!on_local_origin(request.mainDocumentURL)) return false;
+  NSString* origin = [request valueForHTTPHeaderField:@"Origin"];
+  return !origin || [origin isEqualToString:ns_string(std::string(webshell::kLocalOrigin))];
+}
+
+// A navigation to the local origin from a frame of another origin (a remote page, or a remote
+// frame inside a local page) is refused; the shell's own first load comes from an empty view.
+bool may_navigate_to(WKNavigationAction* action) {
+  if (!on_local_origin(action.request.URL)) return true;
+  WKSecurityOrigin* source = action.sourceFrame.securityOrigin;
+  if (!source || source.protocol.length == 0) return true;
+  return [source.protocol isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
+         [source.host isEqualToString:@"localhost"];
+}
+
 }  // namespace
 
 @implementation WSWebView
@@ -73,8 +97,8 @@ NSURL* url_from(const std::string& text) {
 
 @end
 
-// Serves the built-in pages on the local origin, "app://localhost/<path>"; anything else is a 404.
-// No content-security policy is sent.
+// Serves the built-in pages on the local origin, "app://localhost/<path>", to local pages only;
+// any other path is a 404. No content-security policy is sent.
 @interface WSLocalScheme : NSObject <WKURLSchemeHandler>
 - (instancetype)initWithAssets:(const webshell::Assets*)assets;
 @end
@@ -89,6 +113,10 @@ NSURL* url_from(const std::string& text) {
 }
 
 - (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
+  if (!requested_by_local_page(task.request))
+    return [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain
+                                                      code:NSURLErrorNoPermissionsToReadFile
+                                                  userInfo:nil]];
   NSURL* address = task.request.URL;
   std::optional<webshell::AssetBody> body;
   if ([address.host isEqualToString:@"localhost"]) {
@@ -137,7 +165,7 @@ API_AVAILABLE(macos(11.3))
     return completionHandler(nil);  // nowhere to save: the download is cancelled
   std::string path = webshell::detail::free_path(
       std_string(folder), webshell::detail::plain_file_name(std_string(suggestedFilename)),
-      [files](const std::string& candidate) { return [files fileExistsAtPath:ns_string(candidate)] == YES; });
+      webshell::detail::anything_at);
   completionHandler([NSURL fileURLWithPath:ns_string(path)]);
 }
 
@@ -157,6 +185,7 @@ API_AVAILABLE(macos(11.3))
   unsigned _retryGeneration;  // a scheduled attempt counts only while no newer one replaced it
   __weak WKWebView* _retriedView;
   nw_path_monitor_t _network;
+  std::string _clickedURL;  // the target of the user's latest link click, in any frame
 }
 
 - (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy app:(webshell::App*)app {
@@ -232,14 +261,29 @@ API_AVAILABLE(macos(11.3))
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)action
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  bool clicked = action.navigationType == WKNavigationTypeLinkActivated;
+  if (clicked) _clickedURL = std_string(action.request.URL.absoluteString ?: @"");
   if (@available(macOS 11.3, *)) {
-    // Downloads are WebKit's to decide, not the policy's.
-    if (action.shouldPerformDownload) return decisionHandler(WKNavigationActionPolicyDownload);
+    // Downloads are WebKit's to decide, not the policy's; a frame inside the page may not start
+    // one without the user's click.
+    if (action.shouldPerformDownload)
+      return decisionHandler(action.sourceFrame.isMainFrame || clicked ? WKNavigationActionPolicyDownload
+                                                                       : WKNavigationActionPolicyCancel);
   }
-  bool allow = allowed(_policy, action);
+  bool allow = may_navigate_to(action) && allowed(_policy, action);
   // A request for a new window (no target frame) is judged like any navigation but never opens one.
   decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
                                               : WKNavigationActionPolicyCancel);
+}
+
+// A download comes from the page the user sees or from the user's own click: a frame inside the
+// page may not fill the downloads folder on its own. One click, one download.
+- (bool)mayDownload:(WKNavigationResponse*)navigationResponse {
+  if (navigationResponse.isForMainFrame) return true;
+  std::string address = std_string(navigationResponse.response.URL.absoluteString ?: @"");
+  if (_clickedURL.empty() || _clickedURL != address) return false;
+  _clickedURL.clear();
+  return true;
 }
 
 // What the view cannot show, or what the server marks as an attachment, is downloaded, as WebKit
@@ -254,7 +298,8 @@ API_AVAILABLE(macos(11.3))
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
-      return decisionHandler(WKNavigationResponsePolicyDownload);
+      return decisionHandler([self mayDownload:navigationResponse] ? WKNavigationResponsePolicyDownload
+                                                                   : WKNavigationResponsePolicyCancel);
   }
   decisionHandler(WKNavigationResponsePolicyAllow);
 }

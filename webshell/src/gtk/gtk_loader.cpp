@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <climits>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,40 +18,33 @@ namespace {
 
 using Factory = Platform* (*)();
 
-// Installed: <prefix>/lib/<executable name>/backend/ beside <prefix>/bin/; otherwise the build tree.
-std::vector<std::string> module_candidates() {
-  std::vector<std::string> candidates;
+// <prefix>/lib/<executable name>/backend/ beside <prefix>/bin/, and nowhere else: the build tree
+// lays itself out the same way, so the program never looks outside its own installation.
+Result<std::string> module_path() {
   char executable[PATH_MAX];
   ssize_t length = ::readlink("/proc/self/exe", executable, sizeof executable - 1);
-  if (length > 0) {
-    std::string path(executable, static_cast<std::size_t>(length));
-    auto slash = path.rfind('/');
-    std::string bin = path.substr(0, slash), name = path.substr(slash + 1);
-    candidates.push_back(bin + "/../lib/" + name + "/backend/" WEBSHELL_BACKEND_MODULE_FILE);
-  }
-  candidates.push_back(WEBSHELL_BACKEND_MODULE_BUILD_DIR "/" WEBSHELL_BACKEND_MODULE_FILE);
-  return candidates;
+  if (length <= 0) return fail("cannot find the executable's own folder");
+  std::string path(executable, static_cast<std::size_t>(length));
+  auto slash = path.rfind('/');
+  std::string bin = path.substr(0, slash), name = path.substr(slash + 1);
+  return bin + "/../lib/" + name + "/backend/" WEBSHELL_BACKEND_MODULE_FILE;
 }
 
 class ModulePlatform final : public Platform {
  public:
   Result<> init(App& app) override {
-    std::string tried;
-    for (const auto& candidate : module_candidates()) {
-      if (::access(candidate.c_str(), R_OK) != 0) {
-        tried += (tried.empty() ? "" : ", ") + candidate;
-        continue;
-      }
-      // Never closed: GTK and WebKit cannot be unloaded.
-      void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (!module) return fail(std::string("cannot load the window backend: ") + ::dlerror());
-      auto factory = reinterpret_cast<Factory>(::dlsym(module, "webshell_gtk_make_platform"));
-      if (!factory) return fail("the window backend " + candidate + " has no entry point");
-      owned_.reset(factory());
-      real_.store(owned_.get());
-      return owned_->init(app);
-    }
-    return fail("the window backend (" WEBSHELL_BACKEND_MODULE_FILE ") is in none of: " + tried);
+    auto path = module_path();
+    if (!path) return std::unexpected(path.error());
+    if (::access(path->c_str(), R_OK) != 0) return fail("the window backend is not at " + *path);
+    // Never closed: GTK and WebKit cannot be unloaded.
+    void* module = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) return fail(std::string("cannot load the window backend: ") + ::dlerror());
+    auto factory = reinterpret_cast<Factory>(::dlsym(module, "webshell_gtk_make_platform"));
+    if (!factory) return fail("the window backend " + *path + " has no entry point");
+    owned_.reset(factory());
+    auto ready = owned_->init(app);
+    if (ready) hand_over_early_tasks();
+    return ready;
   }
 
   int run(std::function<void()> launched) override { return owned_->run(std::move(launched)); }
@@ -74,17 +68,32 @@ class ModulePlatform final : public Platform {
     owned_->reveal(app, path, std::move(done));
   }
 
-  // Any thread. Before the backend exists there is no window to act on, so such tasks are dropped.
+  // Any thread. The hand-over listener starts before the backend is loaded; what it posts in
+  // the meantime waits here and runs once the backend's loop does.
   void post(std::function<void()> task) override {
-    if (auto* platform = real_.load()) platform->post(std::move(task));
+    std::lock_guard lock(early_tasks_mutex_);
+    if (auto* platform = real_.load())
+      platform->post(std::move(task));
+    else
+      early_tasks_.push_back(std::move(task));
   }
   void quit(int status) override {
     if (auto* platform = real_.load()) platform->quit(status);
   }
 
  private:
+  // Under the lock, so a task posted meanwhile cannot overtake the waiting ones.
+  void hand_over_early_tasks() {
+    std::lock_guard lock(early_tasks_mutex_);
+    for (auto& task : early_tasks_) owned_->post(std::move(task));
+    early_tasks_.clear();
+    real_.store(owned_.get());
+  }
+
   std::unique_ptr<Platform> owned_;
   std::atomic<Platform*> real_{nullptr};
+  std::mutex early_tasks_mutex_;
+  std::vector<std::function<void()>> early_tasks_;
 };
 
 }  // namespace

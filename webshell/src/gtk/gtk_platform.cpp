@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <malloc.h>
 
 #include <csignal>
@@ -23,6 +24,13 @@ std::string data_folder(const char* base, const std::string& identifier) {
   return path;
 }
 
+// Website data holds the session's cookies: only the user may enter its folders, whatever the
+// umask, and folders made by an earlier version are mended.
+void make_owner_only_folder(const std::string& folder) {
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  g_chmod(folder.c_str(), 0700);
+}
+
 void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto* assets = static_cast<const Assets*>(user_data);
   g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
@@ -41,23 +49,18 @@ void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
-// Installed: <prefix>/lib/<executable name>/ beside <prefix>/bin/; otherwise the build tree.
+// <prefix>/lib/<executable name>/ beside <prefix>/bin/, and nowhere else (the build tree has the
+// same layout).
 Result<std::string> extension_folder() {
-  std::vector<std::string> candidates;
   g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
-  if (executable) {
-    g_autofree char* bin = g_path_get_dirname(executable);
-    g_autofree char* name = g_path_get_basename(executable);
-    g_autofree char* installed = g_build_filename(bin, "..", "lib", name, nullptr);
-    candidates.emplace_back(installed);
-  }
-  candidates.emplace_back(WEBSHELL_BRIDGE_EXTENSION_BUILD_DIR);
-  for (const auto& folder : candidates) {
-    g_autofree char* file = g_build_filename(folder.c_str(), WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
-    if (g_file_test(file, G_FILE_TEST_IS_REGULAR)) return folder;
-  }
-  return fail(std::string("the page bridge (") + WEBSHELL_BRIDGE_EXTENSION_FILE + ") is in neither " +
-              candidates.front() + " nor " + candidates.back());
+  if (!executable) return fail("cannot find the executable's own folder");
+  g_autofree char* bin = g_path_get_dirname(executable);
+  g_autofree char* name = g_path_get_basename(executable);
+  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, nullptr);
+  g_autofree char* file = g_build_filename(folder, WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
+  if (!g_file_test(file, G_FILE_TEST_IS_REGULAR))
+    return fail(std::string("the page bridge is not at ") + file);
+  return std::string(folder);
 }
 
 gboolean quit_on_signal(gpointer platform) {
@@ -71,15 +74,14 @@ gboolean place_download(WebKitDownload* download, const char* suggested, gpointe
   const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::string folder = special ? special : data_folder(g_get_home_dir(), "Downloads");
   g_mkdir_with_parents(folder.c_str(), 0755);
-  std::string path = detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""),
-                                       [](const std::string& candidate) {
-                                         return g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS) != FALSE;
-                                       });
+  std::string path =
+      detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""), detail::anything_at);
   webkit_download_set_destination(download, path.c_str());
   return TRUE;
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
+  if (!window_accepts_download(download)) return webkit_download_cancel(download);
   g_signal_connect(download, "decide-destination", G_CALLBACK(place_download), nullptr);
 }
 
@@ -171,6 +173,8 @@ Result<> GtkPlatform::make_web_state(App& app) {
   const auto& id = app.context().identity.identifier;
   std::string data = data_folder(g_get_user_data_dir(), id);
   std::string cache = data_folder(g_get_user_cache_dir(), id);
+  make_owner_only_folder(data);
+  make_owner_only_folder(cache);
   web_.session = webkit_network_session_new(data.c_str(), cache.c_str());
   // The session folder alone keeps web storage; cookies need their own persistent store.
   std::string cookies = data + "/cookies.sqlite";

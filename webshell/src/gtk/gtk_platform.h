@@ -62,6 +62,10 @@ struct NativeParts {
 };
 NativeParts parts_of(detail::NativeWindow& native);
 
+// Whether the window whose view started `download` vouches for it: it comes from the page itself
+// (its main frame, or its own origin) or from the user's click. Defined in gtk_window.cpp. Main thread.
+bool window_accepts_download(WebKitDownload* download);
+
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
                                                           const WindowConfig& config, const MenuBar& menu_bar,

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "../load_retry.h"
+#include <url/url.h>
+
 #include "gtk_platform.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
@@ -26,6 +29,36 @@ detail::NavigationFacts facts_of(WebKitNavigationAction* action, bool new_window
 
 const char* target_of(WebKitNavigationAction* action) {
   return webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+}
+
+constexpr char kWindowOfView[] = "webshell-web-window";
+
+// The origin of the document that asked for `download`: a blob's own, else its referrer's.
+std::string requesting_origin(WebKitDownload* download) {
+  auto* request = webkit_download_get_request(download);
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && g_str_has_prefix(uri, "blob:"))
+    if (auto blob = url::parse(uri)) return blob->origin();
+  auto* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  auto parsed = referrer ? url::parse(referrer) : std::nullopt;
+  return parsed ? parsed->origin() : "null";
+}
+
+std::string origin_of(const char* uri) {
+  auto parsed = uri ? url::parse(uri) : std::nullopt;
+  return parsed ? parsed->origin() : "null";
+}
+
+// Whether WebKit would save this response rather than show it: an attachment, or what the view
+// cannot show.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  auto* headers =
+      webkit_uri_response_get_http_headers(webkit_response_policy_decision_get_response(decision));
+  g_autofree char* disposition = nullptr;
+  if (!headers || !soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  return g_ascii_strcasecmp(disposition, "attachment") == 0;
 }
 
 class WebWindow final : public detail::NativeWindow {
@@ -53,6 +86,7 @@ class WebWindow final : public detail::NativeWindow {
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
 
   NativeParts parts() const { return {window_, view_}; }
+  bool accepts_download(WebKitDownload* download);
 
  private:
   WebKitWebView* make_web_view(const WebState& web);
@@ -93,6 +127,7 @@ class WebWindow final : public detail::NativeWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
 
+  bool may_download(WebKitResponsePolicyDecision* decision);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   gboolean judge_response(WebKitResponsePolicyDecision* decision);
   void remember_navigation(const char* uri, bool user_initiated);
@@ -111,6 +146,8 @@ class WebWindow final : public detail::NativeWindow {
   detail::LoadRetry retry_;
   guint retry_timer_ = 0;
   GNetworkMonitor* network_ = nullptr;  // the process's default monitor, not ours to free
+  std::string clicked_uri_;   // the target of the user's latest click, in any frame
+  std::string approved_uri_;  // a response judged here that WebKit is about to download
 };
 
 WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
@@ -150,6 +187,7 @@ WebWindow::WebWindow(GtkApplication* application, const WebState& web, const Win
   network_ = g_network_monitor_get_default();
   g_signal_connect(network_, "network-changed", G_CALLBACK(on_network_changed), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   g_signal_connect_after(window_, "map", G_CALLBACK(centre_on_screen), nullptr);
 
   gtk_window_present(window_);
@@ -374,6 +412,32 @@ void WebWindow::retry_now() {
   std::string script = "location.replace(" + nlohmann::json(*retry_.pending()).dump() + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+// A download comes from the page the user sees or from the user's own click: a frame inside the
+// page may not fill the downloads folder on its own.
+bool WebWindow::may_download(WebKitResponsePolicyDecision* decision) {
+  if (!becomes_download(decision)) return true;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  if (!uri) return false;
+  bool clicked = clicked_uri_ == uri;
+  if (!clicked && !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  if (clicked) clicked_uri_.clear();  // one click, one download
+  approved_uri_ = uri;
+  return true;
+}
+
+// Downloads that no response decision saw (a link with a "download" attribute) are accepted from
+// a document of the page's own origin, or when the user clicked for them.
+bool WebWindow::accepts_download(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!uri) return false;
+  for (auto* vouched : {&approved_uri_, &clicked_uri_}) {
+    if (!vouched->empty() && *vouched == uri) {
+      vouched->clear();
+      return true;
+    }
+  }
+  std::string page = origin_of(webkit_web_view_get_uri(view_));
+  return page != "null" && requesting_origin(download) == page;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -386,6 +450,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   const char* uri = target_of(action);
   bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
   auto facts = facts_of(action, new_window);
+  if (uri && facts.user_initiated) self->clicked_uri_ = uri;
   // A new-window request is judged like any navigation, but never opens a second window.
   if (uri && detail::navigation_allowed(self->policy_, uri, facts) && !new_window) {
     self->remember_navigation(uri, facts.user_initiated);
@@ -399,9 +464,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 // The top-level page's response is judged again, now known to be the top-level page's; anything
 // else is left to WebKit (showing it, or downloading what it cannot show).
 gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
-  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  if (uri && detail::navigation_allowed(policy_, uri, {Frame::kMain, user_started(uri), false})) return FALSE;
+  bool allow = true;
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    allow = uri && detail::navigation_allowed(policy_, uri, {Frame::kMain, user_started(uri), false});
+  }
+  if (allow && may_download(decision)) return FALSE;  // WebKit's call
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
 }
@@ -428,6 +496,7 @@ GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, 
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  g_object_set_data(G_OBJECT(self->view_), kWindowOfView, nullptr);
   self->remove_actions();
   g_clear_object(&self->window_);
   if (auto gone = std::exchange(self->gone_, nullptr)) gone();  // deletes self
@@ -496,6 +565,12 @@ Result<> WebWindow::set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuC
 }
 
 }  // namespace
+
+bool window_accepts_download(WebKitDownload* download) {
+  auto* view = webkit_download_get_web_view(download);
+  auto* window = view ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView)) : nullptr;
+  return !window || window->accepts_download(download);
+}
 
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
 
