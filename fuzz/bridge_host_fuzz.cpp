@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
     if (line.empty()) continue;
     const auto& operation = fixture.names[static_cast<unsigned char>(line[0]) % fixture.names.size()];
-    host.invoke(caller, operation, line.substr(1), [&](Result<Json> result) {
+    host.invoke(caller, operation, line.substr(1), [&](webshell::Result<Json> result) {
       if (result) (void)BridgeHost::reply_text(*result);
       if (operation == "menu.new" && result && result->is_number_unsigned())
         (void)host.menu_item_chosen(result->get<std::uint32_t>());
