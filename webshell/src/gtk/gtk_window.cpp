@@ -412,6 +412,8 @@ void WebWindow::retry_now() {
   std::string script = "location.replace(" + nlohmann::json(*retry_.pending()).dump() + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, nullptr, nullptr);
+}
+
 // A download comes from the page the user sees or from the user's own click: a frame inside the
 // page may not fill the downloads folder on its own.
 bool WebWindow::may_download(WebKitResponsePolicyDecision* decision) {
