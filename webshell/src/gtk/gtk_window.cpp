@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "../load_retry.h"
 #include <url/url.h>
+#include "../load_retry.h"
 
 #include "gtk_platform.h"
 #include "gtk_window_state.h"
@@ -146,8 +146,8 @@ class WebWindow final : public detail::NativeWindow {
   detail::LoadRetry retry_;
   guint retry_timer_ = 0;
   GNetworkMonitor* network_ = nullptr;  // the process's default monitor, not ours to free
-  std::string clicked_uri_;   // the target of the user's latest click, in any frame
-  std::string approved_uri_;  // a response judged here that WebKit is about to download
+  std::string clicked_uri_;             // the target of the user's latest click, in any frame
+  std::string approved_uri_;            // a response judged here that WebKit is about to download
 };
 
 WebWindow::WebWindow(GtkApplication* application, const WebState& web, const WindowConfig& config,
