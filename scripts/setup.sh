@@ -8,7 +8,7 @@ packages=(
   clang-16 libc++-16-dev libc++abi-16-dev googletest
   libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev nlohmann-json3-dev zlib1g-dev libx11-dev libepoxy-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
-  xvfb openbox xdotool x11-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
+  xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
 )

@@ -22,6 +22,13 @@ GdkToplevelState toplevel_state(GtkWindow* window) {
                                              : GdkToplevelState{};
 }
 
+// GTK's active window follows the keyboard. A Wayland compositor also says which window it has
+// activated, and that holds on a seat without a keyboard too, where GTK's notion never turns on.
+bool focused(GtkWindow* window, bool on_x11) {
+  return gtk_window_is_active(window) ||
+         (!on_x11 && (toplevel_state(window) & GDK_TOPLEVEL_STATE_FOCUSED) != 0);
+}
+
 }  // namespace
 
 detail::Placement content_rect_of(GtkWindow* window) {
@@ -31,6 +38,11 @@ detail::Placement content_rect_of(GtkWindow* window) {
     ::Window child;
     XTranslateCoordinates(x->display, x->xid, DefaultRootWindow(x->display), 0, 0, &left, &top, &child);
     placement.position = detail::Point{static_cast<double>(left), static_cast<double>(top)};
+    // The X window's own size: GTK counts whole logical pixels, so at scale 2 it takes an odd
+    // height the window manager gives (a maximised window under a title bar) for one pixel more.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x->display, x->xid, &attributes))
+      placement.size = {static_cast<double>(attributes.width), static_cast<double>(attributes.height)};
   }
   return placement;
 }
@@ -66,7 +78,7 @@ detail::WindowState state_of(GtkWindow* window) {
       .minimised = (toplevel_state(window) & GDK_TOPLEVEL_STATE_MINIMIZED) != 0,
       .maximised = static_cast<bool>(gtk_window_is_maximized(window)),
       .full_screen = static_cast<bool>(gtk_window_is_fullscreen(window)),
-      .focused = static_cast<bool>(gtk_window_is_active(window)),
+      .focused = focused(window, x.has_value()),
       .resizable = resizable,
       .closable = static_cast<bool>(gtk_window_get_deletable(window)),
       .decorated = static_cast<bool>(gtk_window_get_decorated(window)),
