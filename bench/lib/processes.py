@@ -1,0 +1,143 @@
+"""Process trees under /proc: who belongs to a contender, its memory and CPU time, and a private
+session (home, runtime folder, bus) to run contenders in."""
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+
+def become_subreaper() -> None:
+    """Descendants that daemonise stay below us (the attribute survives exec)."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def parent_map() -> dict[int, int]:
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        fields = stat[stat.rindex(")") + 2:].split()
+        if fields[0] != "Z":
+            parents[int(entry)] = int(fields[1])
+    return parents
+
+
+def descendants(roots: set[int], parents: dict[int, int] | None = None) -> set[int]:
+    parents = parents if parents is not None else parent_map()
+    children: dict[int, list[int]] = {}
+    for pid, ppid in parents.items():
+        children.setdefault(ppid, []).append(pid)
+    found, todo = set(), [r for r in roots if r in parents]
+    while todo:
+        pid = todo.pop()
+        if pid not in found:
+            found.add(pid)
+            todo.extend(children.get(pid, []))
+    return found
+
+
+def reap() -> None:
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def pss_kib(pid: int) -> int:
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    try:  # no smaps_rollup: resident size instead
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def cpu_ms(pid: int) -> float:
+    """CPU time of a process and of its children it has reaped."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+    except OSError:
+        return 0.0
+    ticks = sum(int(v) for v in stat[stat.rindex(")") + 2:].split()[11:15])
+    return ticks * 1000.0 / os.sysconf("SC_CLK_TCK")
+
+
+def command_name(pid: int) -> str:
+    try:
+        return Path(f"/proc/{pid}/comm").read_text().strip()
+    except OSError:
+        return "?"
+
+
+class Session:
+    """Private home, runtime folder and session bus on the display `env` names; knows which
+    processes are its own helpers. The display's own processes (`kept`) outlive the session."""
+
+    def __init__(self, env: dict, kept: set[int]) -> None:
+        self.tmp = Path(tempfile.mkdtemp(prefix="zodozu-bench-"))
+        home, runtime = self.tmp / "home", self.tmp / "runtime"
+        home.mkdir()
+        runtime.mkdir(mode=0o700)
+        self.env = {k: v for k, v in env.items()
+                    if not k.startswith(("XDG_", "DBUS_", "WEBKIT_", "GSK_", "GDK_", "LD_"))}
+        self.env.update(HOME=str(home), XDG_RUNTIME_DIR=str(runtime), LANG="C.UTF-8", NO_AT_BRIDGE="1")
+        self.kept = set(kept)
+        self.helpers: set[int] = set(kept)
+        self.bus = None
+        if shutil.which("dbus-daemon"):
+            # A desktop session always has a bus; without one GApplication skips work a user pays for.
+            # The services it starts (portals, accessibility) are the desktop's, not a contender's:
+            # as a subreaper the bus keeps them in its own tree, which is never counted.
+            self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=open(self.tmp / "bus.log", "w"),
+                                        text=True, env=self.env, preexec_fn=become_subreaper)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
+            self.helpers.add(self.bus.pid)
+
+    def own_tree(self, root: int | None) -> set[int]:
+        """The root's descendants plus orphans handed to us since (not our helpers)."""
+        parents = parent_map()
+        tree = descendants({root}, parents) if root else set()
+        orphans = {pid for pid, ppid in parents.items() if ppid == os.getpid()} - self.helpers - {root}
+        return tree | descendants(orphans, parents)
+
+    def stop(self, pids: set[int]) -> None:
+        for sig, patience in ((signal.SIGTERM, 5.0), (signal.SIGKILL, 5.0)):
+            for pid in pids:
+                try:
+                    os.kill(pid, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + patience
+            while time.monotonic() < deadline:
+                reap()
+                alive = parent_map()
+                pids = {p for p in pids if p in alive}
+                if not pids:
+                    return
+                time.sleep(0.05)
+
+    def close(self) -> None:
+        """Ends everything below us, the bus and anything an interrupted run left behind."""
+        self.stop(descendants({os.getpid()}) - {os.getpid()} - descendants(self.kept))
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
