@@ -181,6 +181,12 @@ class X11Display(PrivateDisplay):
     def can_move(self):
         return True
 
+    def place_pointer(self, x, y):
+        """Moves the pointer and says where X11 has it now; every client may ask X11 that."""
+        self.run("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        where = dict(pair.split(":") for pair in self.run("xdotool", "getmouselocation").split()[:2])
+        return int(where["x"]), int(where["y"])
+
     def move(self, window, x, y):
         self.run("xdotool", "windowmove", "--sync", window, str(x), str(y), check=True)
 
@@ -310,6 +316,10 @@ class SwayDisplay(Compositor):
 
     def can_move(self):
         return False
+
+    def place_pointer(self, x, y):
+        """None: a Wayland client learns where the pointer is only over its own surfaces."""
+        return None
 
     def resize(self, window, width, height):
         """Asks for a content size in physical pixels; sway sizes the view with its border and title."""

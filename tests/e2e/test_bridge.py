@@ -6,9 +6,9 @@ import re
 import threading
 import time
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-from harness import CONFIG, AppTestCase, wait_for
+from harness import CONFIG, AppTestCase, LoopbackServer, wait_for
 
 PAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pages")
 SOURCE = CONFIG["source_dir"]
@@ -29,7 +29,7 @@ def configured_operations():
     return [name for names in groups.values() for name in names]
 
 
-class PageServer:
+class PageServer(LoopbackServer):
     """A remote origin of the test's own: the remote pages, the operation list, and reports."""
 
     def __init__(self, operations):
@@ -68,14 +68,7 @@ class PageServer:
                 self.end_headers()
                 self.wfile.write(body)
 
-        self.http = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.http.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.http.server_address[1]}"
-        threading.Thread(target=self.http.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.http.shutdown()
-        self.http.server_close()
+        super().__init__(Handler)
 
     def wait_for_kind(self, kind, count=1, timeout=30):
         with self.changed:

@@ -7,12 +7,12 @@ import json
 import threading
 import time
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-from harness import AppTestCase, Display, WaylandDisplay, wait_for
+from harness import AppTestCase, Display, LoopbackServer, WaylandDisplay, wait_for
 
 
-class PageDriver:
+class PageDriver(LoopbackServer):
     """The test's own origin: hands the page one operation at a time (long polling on /next) and
     collects its answers."""
 
@@ -51,14 +51,7 @@ class PageDriver:
                 self.send_response(204)
                 self.end_headers()
 
-        self.http = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.http.daemon_threads = True
-        self.origin = f"http://127.0.0.1:{self.http.server_address[1]}"
-        threading.Thread(target=self.http.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.http.shutdown()
-        self.http.server_close()
+        super().__init__(Handler)
 
     def ask(self, operation, args=None, timeout=20):
         """The page's answer: {"ok": true, "value": ...} or {"ok": false, "error": ...}."""
@@ -191,6 +184,13 @@ class WindowOperations:
         self.assertEqual(self.monitor_shape(self.value("window.monitor_from_point", middle)), monitors[0])
         beyond = {"x": monitors[0]["size"]["width"] * 3, "y": -5}
         self.assertIsNone(self.value("window.monitor_from_point", beyond))
+
+        pointer = self.display.place_pointer(333, 444)
+        if pointer:
+            self.assertEqual(pointer, (333, 444))
+            self.assertEqual(self.value("window.cursor_position"), {"x": 333, "y": 444})
+        else:
+            self.assertFalse(self.ask("window.cursor_position")["ok"])
 
     def test_states_follow_the_display(self):
         opened = self.states_agree("maximised", "minimised", "full_screen", "focused", "visible", "resizable",
