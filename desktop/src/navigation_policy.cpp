@@ -53,9 +53,20 @@ std::string with_return_marker(const url::Url& sign_in_start) {
   return copy.href();
 }
 
+namespace {
+
+// The service origin is a serialised origin, so its scheme is what comes before "://"; no need to
+// parse it again on every navigation.
+bool has_service_scheme(const url::Url& target, const NavigationSites& sites) {
+  std::string_view origin = sites.service_origin;
+  std::string_view scheme = target.scheme();
+  return origin.starts_with(scheme) && origin.substr(scheme.size()).starts_with("://");
+}
+
+}  // namespace
+
 bool on_service_site(const url::Url& target, const NavigationSites& sites) {
-  auto service = url::parse(sites.service_origin);
-  if (!service || target.scheme() != service->scheme() || has_user_info(target)) return false;
+  if (!has_service_scheme(target, sites) || has_user_info(target)) return false;
   std::string host = target.hostname();
   std::string_view site = sites.service_site;
   if (site.empty() || host.size() < site.size()) return false;
