@@ -67,6 +67,15 @@ class ModulePlatform final : public Platform {
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override {
     owned_->reveal(app, path, std::move(done));
   }
+  void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override {
+    owned_->open_external(app, url, std::move(done));
+  }
+  std::unique_ptr<Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    return owned_->after(delay, std::move(task));
+  }
+  std::unique_ptr<Pending> watch_network(std::function<void()> back) override {
+    return owned_->watch_network(std::move(back));
+  }
 
   // Any thread. The hand-over listener starts before the backend is loaded; what it posts in
   // the meantime waits here and runs once the backend's loop does.
