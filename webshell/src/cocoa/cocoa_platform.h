@@ -46,6 +46,9 @@ class CocoaPlatform final : public detail::Platform {
   Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
   Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
+  void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override;
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
 
   // From the application delegate, main thread.
   void launching_finished();
@@ -64,8 +67,19 @@ class CocoaPlatform final : public detail::Platform {
 };
 
 // Defined in cocoa_window.mm. Main thread.
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
-                                                          std::function<void()> gone);
+Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
+                                                          const WindowConfig& config, std::function<void()> gone);
+
+// Defined in cocoa_scheme.mm: serves the built-in pages of `assets` on the local origin of web views
+// made with `setup`, to local pages only.
+void register_local_scheme(WKWebViewConfiguration* setup, const Assets& assets);
+// A delegate that saves downloads in the user's Downloads folder under a name of their own; nil
+// where the system has no downloads API. Downloads hold their delegate weakly.
+id make_download_delegate();
+
+// NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
+// ("|", "^", "{" ...); those are escaped rather than the address dropped.
+NSURL* url_from(const std::string& text);
 
 // Defined in cocoa_bridge.mm: gives the pages of web views made with `content` the bridge, whose
 // calls reach the application's bridge host. Before the web view exists; main thread.

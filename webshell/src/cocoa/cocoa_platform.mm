@@ -172,7 +172,7 @@ void CocoaPlatform::post(std::function<void()> task) {
 Result<std::unique_ptr<detail::NativeWindow>> CocoaPlatform::create_window(App& app,
                                                                            const WindowConfig& config,
                                                                            std::function<void()> gone) {
-  return make_window(app, config, std::move(gone));
+  return make_window(*this, app, config, std::move(gone));
 }
 
 }  // namespace webshell::cocoa
