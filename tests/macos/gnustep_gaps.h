@@ -131,7 +131,8 @@ static const NSSearchPathDirectory NSSharedPublicDirectory = (NSSearchPathDirect
 - (void)activateFileViewerSelectingURLs:(NSArray<NSURL*>*)fileURLs;
 - (void)openURL:(NSURL*)url
         configuration:(NSWorkspaceOpenConfiguration*)configuration
-    completionHandler:(void (^_Nullable)(NSRunningApplication* _Nullable app, NSError* _Nullable error))completionHandler;
+    completionHandler:
+        (void (^_Nullable)(NSRunningApplication* _Nullable app, NSError* _Nullable error))completionHandler;
 @end
 
 @interface NSString (AppleDeclared)

@@ -136,7 +136,8 @@ class StandInServices : public detail::Platform {
     opened.push_back(url);
     done({});
   }
-  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override {
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override {
     auto timer = std::make_shared<StandInClock::Timer>(StandInClock::Timer{delay, std::move(task)});
     clock.timers.push_back(timer);
     return std::make_unique<Handle>([timer] { timer->cancelled = true; });

@@ -1,8 +1,8 @@
 #include "window_controller.h"
 
+#include <url/url.h>
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <url/url.h>
 
 namespace webshell::detail {
 

@@ -47,7 +47,8 @@ class CocoaPlatform final : public detail::Platform {
   Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
   void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override;
-  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override;
   std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
 
   // From the application delegate, main thread.
@@ -68,7 +69,8 @@ class CocoaPlatform final : public detail::Platform {
 
 // Defined in cocoa_window.mm. Main thread.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
-                                                          const WindowConfig& config, std::function<void()> gone);
+                                                          const WindowConfig& config,
+                                                          std::function<void()> gone);
 
 // Defined in cocoa_scheme.mm: serves the built-in pages of `assets` on the local origin of web views
 // made with `setup`, to local pages only.

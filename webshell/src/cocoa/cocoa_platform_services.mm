@@ -195,7 +195,8 @@ class NetworkWatch final : public detail::Pending {
 
 }  // namespace
 
-std::unique_ptr<detail::Pending> CocoaPlatform::after(std::chrono::milliseconds delay, std::function<void()> task) {
+std::unique_ptr<detail::Pending> CocoaPlatform::after(std::chrono::milliseconds delay,
+                                                      std::function<void()> task) {
   return std::make_unique<MainQueueTimer>(delay, std::move(task));
 }
 

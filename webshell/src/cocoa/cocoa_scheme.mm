@@ -81,7 +81,8 @@ API_AVAILABLE(macos(11.3))
 namespace webshell::cocoa {
 
 void register_local_scheme(WKWebViewConfiguration* setup, const Assets& assets) {
-  [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&assets] forURLScheme:ns_string(kLocalScheme)];
+  [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&assets]
+                forURLScheme:ns_string(kLocalScheme)];
 }
 
 id make_download_delegate() {

@@ -132,9 +132,10 @@ bool may_navigate_to(WKNavigationAction* action) {
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
-      return decisionHandler(_controller->may_download(text_of(response.URL), navigationResponse.isForMainFrame)
-                                 ? WKNavigationResponsePolicyDownload
-                                 : WKNavigationResponsePolicyCancel);
+      return decisionHandler(
+          _controller->may_download(text_of(response.URL), navigationResponse.isForMainFrame)
+              ? WKNavigationResponsePolicyDownload
+              : WKNavigationResponsePolicyCancel);
   }
   decisionHandler(WKNavigationResponsePolicyAllow);
 }
@@ -317,7 +318,8 @@ NSWindow* make_ns_window(const WindowConfig& config) {
 }  // namespace
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
-                                                          const WindowConfig& config, std::function<void()> gone) {
+                                                          const WindowConfig& config,
+                                                          std::function<void()> gone) {
   NSURL* start = url_from(config.url);
   if (!start) return fail("the start address is not a URL: " + config.url);
   NSWindow* window = make_ns_window(config);

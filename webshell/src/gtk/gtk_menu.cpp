@@ -348,11 +348,13 @@ std::span<const GActionEntry> window_action_entries() {
 
 void add_window_actions(GtkWindow* window, WebKitWebView* view) {
   auto entries = window_action_entries();
-  g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(), static_cast<gint>(entries.size()), view);
+  g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(), static_cast<gint>(entries.size()),
+                                  view);
 }
 
 void remove_window_actions(GtkWindow* window) {
-  for (const auto& entry : window_action_entries()) g_action_map_remove_action(G_ACTION_MAP(window), entry.name);
+  for (const auto& entry : window_action_entries())
+    g_action_map_remove_action(G_ACTION_MAP(window), entry.name);
 }
 
 // Drawn by the window itself rather than by GtkApplicationWindow so that its height is known

@@ -116,7 +116,8 @@ Result<> GtkPlatform::init(App& app) {
 
 void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
   menu_bar_ = std::move(bar);
-  actions_ = {.application = application_.get(), .identity = app.context().identity, .quit = [this] { quit(0); }};
+  actions_ = {
+      .application = application_.get(), .identity = app.context().identity, .quit = [this] { quit(0); }};
   add_application_actions(application_.get(), actions_);
   menu_model_ = adopt(make_menu_model(menu_bar_));
   // GTK takes the bar once the application is registered, which "startup" marks.

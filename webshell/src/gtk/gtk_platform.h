@@ -17,7 +17,7 @@ struct WebState {
   Owned<WebKitWebContext> context;
   Owned<WebKitNetworkSession> session;
   Owned<GdkTexture> icon;  // default window icon, if the application gave one
-  App* bridged = nullptr;      // the application whose bridge pages get; null: none
+  App* bridged = nullptr;  // the application whose bridge pages get; null: none
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
 };
 
@@ -40,7 +40,8 @@ class GtkPlatform final : public detail::Platform {
   Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
   void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override;
-  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override;
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override;
   std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
 
   GtkApplication* application() const { return application_.get(); }

@@ -188,7 +188,8 @@ class NetworkWatch final : public detail::Pending {
 
 }  // namespace
 
-std::unique_ptr<detail::Pending> GtkPlatform::after(std::chrono::milliseconds delay, std::function<void()> task) {
+std::unique_ptr<detail::Pending> GtkPlatform::after(std::chrono::milliseconds delay,
+                                                    std::function<void()> task) {
   return std::make_unique<Timeout>(delay, std::move(task));
 }
 

@@ -137,9 +137,9 @@ WebKitWebView* WebWindow::make_web_view(const WebState& web) {
   // Without this policy an AudioContext stays suspended until the user acts.
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context.get(), "network-session",
-                                      web.session.get(), "settings", settings, "website-policies", policies,
-                                      nullptr));
+  return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context.get(),
+                                      "network-session", web.session.get(), "settings", settings,
+                                      "website-policies", policies, nullptr));
 }
 
 // GTK makes its own title bar when it realises a window that draws its decorations; it is a child
