@@ -65,15 +65,8 @@ API_AVAILABLE(macos(11.3))
                  completionHandler:(void (^)(NSURL* destination))completionHandler {
   NSString* folder =
       NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory, NSUserDomainMask, YES).firstObject;
-  if (!folder || ![[NSFileManager defaultManager] createDirectoryAtPath:folder
-                                            withIntermediateDirectories:YES
-                                                             attributes:nil
-                                                                  error:nullptr])
-    return completionHandler(nil);  // nowhere to save: the download is cancelled
-  std::string path = webshell::detail::free_path(
-      std_string(folder), webshell::detail::plain_file_name(std_string(suggestedFilename)),
-      webshell::detail::anything_at);
-  completionHandler([NSURL fileURLWithPath:ns_string(path)]);
+  auto path = webshell::detail::download_destination(std_string(folder), std_string(suggestedFilename));
+  completionHandler(path ? [NSURL fileURLWithPath:ns_string(*path)] : nil);  // nil cancels it
 }
 
 @end

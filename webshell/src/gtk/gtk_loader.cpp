@@ -1,6 +1,7 @@
 // The GTK + WebKit backend is a module, loaded only once this process knows it is the first
 // instance: linking WebKit into the executable would cost every second launch about 100 ms of
-// library start-up before main() even runs. This file has no GTK in it.
+// library start-up before main() even runs. This file has no GTK in it. No Cocoa counterpart: the
+// system's frameworks are already loaded on macOS, so that backend is linked in.
 #include <dlfcn.h>
 #include <unistd.h>
 

@@ -1,6 +1,5 @@
 #include "gtk_scheme.h"
 
-#include <glib/gstdio.h>
 #include <url/url.h>
 
 #include "../download_place.h"
@@ -30,11 +29,12 @@ void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
 gboolean place_download(WebKitDownload* download, const char* suggested, gpointer) {
   const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   g_autofree char* fallback = g_build_filename(g_get_home_dir(), "Downloads", nullptr);
-  std::string folder = special ? special : fallback;
-  g_mkdir_with_parents(folder.c_str(), 0755);
-  std::string path =
-      detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""), detail::anything_at);
-  webkit_download_set_destination(download, path.c_str());
+  auto path = detail::download_destination(special ? special : fallback, suggested ? suggested : "");
+  if (!path) {
+    webkit_download_cancel(download);  // nowhere to save
+    return TRUE;
+  }
+  webkit_download_set_destination(download, path->c_str());
   return TRUE;
 }
 
