@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <type_traits>
 #include <variant>
 
 // Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
@@ -40,6 +39,18 @@
 namespace webshell::cocoa {
 
 namespace {
+
+// The key equivalent and modifier mask of a shortcut.
+NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
+
+NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
+  NSEventModifierFlags flags = 0;
+  if (modifiers.command) flags |= NSEventModifierFlagCommand;
+  if (modifiers.shift) flags |= NSEventModifierFlagShift;
+  if (modifiers.option) flags |= NSEventModifierFlagOption;
+  if (modifiers.control) flags |= NSEventModifierFlagControl;
+  return flags;
+}
 
 // Standard messages with no fixed receiver: AppKit delivers them to the focused web view, the key
 // window or the application, whichever answers first.
@@ -96,28 +107,11 @@ NSMenuItem* action_item(const MenuAction& action, WSAboutPanel* about) {
 }
 
 NSMenuItem* item_of(const MenuItem& entry, WSAboutPanel* about) {
-  return std::visit(
-      [about](const auto& item) -> NSMenuItem* {
-        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, MenuSeparator>)
-          return [NSMenuItem separatorItem];
-        else
-          return action_item(item, about);
-      },
-      entry);
+  if (const auto* action = std::get_if<MenuAction>(&entry)) return action_item(*action, about);
+  return [NSMenuItem separatorItem];
 }
 
 }  // namespace
-
-NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
-
-NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
-  NSEventModifierFlags flags = 0;
-  if (modifiers.command) flags |= NSEventModifierFlagCommand;
-  if (modifiers.shift) flags |= NSEventModifierFlagShift;
-  if (modifiers.option) flags |= NSEventModifierFlagOption;
-  if (modifiers.control) flags |= NSEventModifierFlagControl;
-  return flags;
-}
 
 id install_main_menu(const MenuBar& bar, const Identity& identity) {
   WSAboutPanel* about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)

@@ -90,9 +90,6 @@ void attach_page_bridge(App& app, WKUserContentController* content);
 // Defined in cocoa_menu.mm. Makes `bar` the application's main menu; returns the object that the
 // items' targets need kept alive. Main thread, before any window exists.
 id install_main_menu(const MenuBar& bar, const Identity& identity);
-// The key equivalent and modifier mask of a shortcut.
-NSString* key_equivalent_of(const Shortcut& shortcut);
-NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers);
 
 // A page-built menu as an NSMenu whose items run `chosen`; the menus that play a role (windows,
 // help) are listed in `roles`. Main thread.
