@@ -171,6 +171,12 @@ namespace {
 
 using detail::MenuEntry;
 
+// The menus of a page's bar that play a role (windows, help).
+struct PageMenuRoles {
+  NSMenu* windows = nil;
+  NSMenu* help = nil;
+};
+
 // Menu images are drawn at the menu's own size, whatever the page gave.
 constexpr CGFloat kMenuImageSide = 16;
 
@@ -232,11 +238,29 @@ NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries,
   return menu;
 }
 
-}  // namespace
-
 NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles) {
   WSPageMenuTarget* target = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)];
   return menu_of(menu.title, menu.items, target, roles);
+}
+
+}  // namespace
+
+void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
+                      detail::MenuChosen chosen) {
+  NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
+  // Page coordinates count from the top left of the view.
+  NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
+  // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
+  dispatch_async(dispatch_get_main_queue(), ^{
+    [shown popUpMenuPositioningItem:nil atLocation:point inView:view];
+  });
+}
+
+void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
+  PageMenuRoles roles;
+  NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
+  if (roles.windows) NSApp.windowsMenu = roles.windows;
+  if (roles.help) NSApp.helpMenu = roles.help;
 }
 
 }  // namespace webshell::cocoa

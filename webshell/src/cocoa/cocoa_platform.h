@@ -91,13 +91,11 @@ void attach_page_bridge(App& app, WKUserContentController* content);
 // items' targets need kept alive. Main thread, before any window exists.
 id install_main_menu(const MenuBar& bar, const Identity& identity);
 
-// A page-built menu as an NSMenu whose items run `chosen`; the menus that play a role (windows,
-// help) are listed in `roles`. Main thread.
-struct PageMenuRoles {
-  NSMenu* windows = nil;
-  NSMenu* help = nil;
-};
-NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles);
+// Shows a page menu as a pop-up over `view`, at `at` in page coordinates; its items run `chosen`.
+void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
+                      detail::MenuChosen chosen);
+// Makes a page menu the application's menu bar; the system fills the menus that play a role.
+void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen);
 
 inline NSString* ns_string(std::string_view text) {
   return [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];

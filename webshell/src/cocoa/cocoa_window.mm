@@ -251,24 +251,13 @@ class CocoaWindow final : public detail::NativeWindow {
   void toggle_maximize() override { [window_ zoom:nil]; }
 
   Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override {
-    NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
-    WSWebView* view = view_;
-    // Page coordinates count from the top left of the view.
-    NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
-    // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
-    dispatch_async(dispatch_get_main_queue(), ^{
-      [shown popUpMenuPositioningItem:nil atLocation:point inView:view];
-    });
+    pop_up_page_menu(view_, menu, at, std::move(chosen));
     return {};
   }
 
-  // A macOS window has no menu bar of its own: the page's menu becomes the application's, and the
-  // system fills the menus that play a role.
+  // A macOS window has no menu bar of its own: the page's menu becomes the application's.
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override {
-    PageMenuRoles roles;
-    NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
-    if (roles.windows) NSApp.windowsMenu = roles.windows;
-    if (roles.help) NSApp.helpMenu = roles.help;
+    set_page_menu_bar(menu, std::move(chosen));
     return {};
   }
 
