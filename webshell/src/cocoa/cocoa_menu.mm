@@ -181,18 +181,7 @@ struct PageMenuRoles {
 constexpr CGFloat kMenuImageSide = 16;
 
 NSImage* image_of(const Image& image) {
-  NSBitmapImageRep* bitmap =
-      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
-                                              pixelsWide:image.width
-                                              pixelsHigh:image.height
-                                           bitsPerSample:8
-                                         samplesPerPixel:4
-                                                hasAlpha:YES
-                                                isPlanar:NO
-                                          colorSpaceName:NSDeviceRGBColorSpace
-                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                                             bytesPerRow:image.width * 4
-                                            bitsPerPixel:32];
+  NSBitmapImageRep* bitmap = rgba_bitmap(image.width, image.height, NSBitmapFormatAlphaNonpremultiplied);
   if (!bitmap || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) return nil;
   std::memcpy(bitmap.bitmapData, image.rgba.data(), image.rgba.size());
   CGFloat scale = kMenuImageSide / std::max(image.width, image.height);

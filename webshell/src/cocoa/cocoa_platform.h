@@ -79,6 +79,9 @@ void register_local_scheme(WKWebViewConfiguration* setup, const Assets& assets);
 // where the system has no downloads API. Downloads hold their delegate weakly.
 id make_download_delegate();
 
+// An empty 8-bit RGBA bitmap, rows packed. Defined in cocoa_platform_services.mm.
+NSBitmapImageRep* rgba_bitmap(NSInteger width, NSInteger height, NSBitmapFormat format);
+
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
 // ("|", "^", "{" ...); those are escaped rather than the address dropped.
 NSURL* url_from(const std::string& text);

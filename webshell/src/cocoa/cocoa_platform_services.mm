@@ -24,6 +24,20 @@ Result<std::string> existing(std::string folder) {
 
 }  // namespace
 
+NSBitmapImageRep* rgba_bitmap(NSInteger width, NSInteger height, NSBitmapFormat format) {
+  return [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
+                                                 pixelsWide:width
+                                                 pixelsHigh:height
+                                              bitsPerSample:8
+                                            samplesPerPixel:4
+                                                   hasAlpha:YES
+                                                   isPlanar:NO
+                                             colorSpaceName:NSDeviceRGBColorSpace
+                                               bitmapFormat:format
+                                                bytesPerRow:width * 4
+                                               bitsPerPixel:32];
+}
+
 detail::PlatformTraits CocoaPlatform::traits() const {
   return {.primary_is_command = true, .window_menu = false, .menu_roles = true};
 }
@@ -55,16 +69,8 @@ Result<Image> CocoaPlatform::decode_image(std::span<const std::uint8_t> bytes) c
   NSInteger width = source.pixelsWide, height = source.pixelsHigh;
   if (width <= 0 || height <= 0 || width > Image::kLargestSide || height > Image::kLargestSide)
     return fail(ErrorKind::kBadArgument, "the size is out of range");
-  NSBitmapImageRep* target = [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
-                                                                     pixelsWide:width
-                                                                     pixelsHigh:height
-                                                                  bitsPerSample:8
-                                                                samplesPerPixel:4
-                                                                       hasAlpha:YES
-                                                                       isPlanar:NO
-                                                                 colorSpaceName:NSDeviceRGBColorSpace
-                                                                    bytesPerRow:width * 4
-                                                                   bitsPerPixel:32];
+  // Premultiplied, as drawing leaves it.
+  NSBitmapImageRep* target = rgba_bitmap(width, height, NSBitmapFormat{});
   NSGraphicsContext* context = target ? [NSGraphicsContext graphicsContextWithBitmapImageRep:target] : nil;
   if (!context) return fail("cannot decode the image: no drawing context");
   [NSGraphicsContext saveGraphicsState];
@@ -74,7 +80,6 @@ Result<Image> CocoaPlatform::decode_image(std::span<const std::uint8_t> bytes) c
   [NSGraphicsContext restoreGraphicsState];
   const unsigned char* pixels = target.bitmapData;
   Image image{static_cast<int>(width), static_cast<int>(height), {pixels, pixels + width * height * 4}};
-  // Drawing leaves premultiplied pixels behind.
   detail::unpremultiply(image.rgba);
   return image;
 }
