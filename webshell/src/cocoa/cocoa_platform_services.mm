@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "../bridge_host.h"
+#include "../url_text.h"
 #include "cocoa_platform.h"
 #include "cocoa_window_state.h"
 
@@ -134,11 +135,7 @@ void CocoaPlatform::reveal(App&, const std::string& path, std::function<void(Res
 NSURL* url_from(const std::string& text) {
   NSString* string = ns_string(text);
   if (!string) return nil;
-  if (NSURL* address = [NSURL URLWithString:string]) return address;
-  NSMutableCharacterSet* kept = [[NSCharacterSet URLQueryAllowedCharacterSet] mutableCopy];
-  [kept addCharactersInString:@"#%[]"];
-  NSString* escaped = [string stringByAddingPercentEncodingWithAllowedCharacters:kept];
-  return escaped ? [NSURL URLWithString:escaped] : nil;
+  return [NSURL URLWithString:string] ?: [NSURL URLWithString:ns_string(detail::strict_url_text(text))];
 }
 
 // The user's default browser; the system answers on a queue of its own.
