@@ -5,6 +5,7 @@
 
 #include "../bridge_host.h"
 #include "../message_bridge_script.h"
+#include "cocoa_bridge.h"
 #include "cocoa_platform.h"
 
 using webshell::cocoa::ns_string;

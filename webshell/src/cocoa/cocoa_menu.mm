@@ -1,11 +1,14 @@
 // The application menu bar on Cocoa: the shared menu model mapped to standard AppKit actions sent
-// along the responder chain, plus the Services, Windows and Help registrations.
-#include "cocoa_platform.h"
+// along the responder chain, plus the Services, Windows and Help registrations; page menus as
+// pop-ups and as the menu bar.
+#include "cocoa_menu.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 #include <variant>
+
+#include "cocoa_platform.h"
 
 // Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
 // build number) is left to the system and the bundle.

@@ -72,33 +72,12 @@ Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& plat
                                                           const WindowConfig& config,
                                                           std::function<void()> gone);
 
-// Defined in cocoa_scheme.mm: serves the built-in pages of `assets` on the local origin of web views
-// made with `setup`, to local pages only.
-void register_local_scheme(WKWebViewConfiguration* setup, const Assets& assets);
-// A delegate that saves downloads in the user's Downloads folder under a name of their own; nil
-// where the system has no downloads API. Downloads hold their delegate weakly.
-id make_download_delegate();
-
 // An empty 8-bit RGBA bitmap, rows packed. Defined in cocoa_platform_services.mm.
 NSBitmapImageRep* rgba_bitmap(NSInteger width, NSInteger height, NSBitmapFormat format);
 
 // NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
 // ("|", "^", "{" ...); those are escaped rather than the address dropped.
 NSURL* url_from(const std::string& text);
-
-// Defined in cocoa_bridge.mm: gives the pages of web views made with `content` the bridge, whose
-// calls reach the application's bridge host. Before the web view exists; main thread.
-void attach_page_bridge(App& app, WKUserContentController* content);
-
-// Defined in cocoa_menu.mm. Makes `bar` the application's main menu; returns the object that the
-// items' targets need kept alive. Main thread, before any window exists.
-id install_main_menu(const MenuBar& bar, const Identity& identity);
-
-// Shows a page menu as a pop-up over `view`, at `at` in page coordinates; its items run `chosen`.
-void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
-                      detail::MenuChosen chosen);
-// Makes a page menu the application's menu bar; the system fills the menus that play a role.
-void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen);
 
 inline NSString* ns_string(std::string_view text) {
   return [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];

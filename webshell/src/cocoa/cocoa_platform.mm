@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../app_impl.h"
+#include "cocoa_menu.h"
 #include "webshell/deep_link_intake.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "../download_place.h"
 #include "../local_scheme.h"
 #include "cocoa_platform.h"
+#include "cocoa_scheme.h"
 
 using webshell::cocoa::ns_string;
 using webshell::cocoa::std_string;

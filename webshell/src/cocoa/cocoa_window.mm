@@ -3,7 +3,10 @@
 #include "../bridge_host.h"
 #include "../local_scheme.h"
 #include "../window_controller.h"
+#include "cocoa_bridge.h"
+#include "cocoa_menu.h"
 #include "cocoa_platform.h"
+#include "cocoa_scheme.h"
 #include "cocoa_window_state.h"
 
 using webshell::cocoa::ns_string;
