@@ -1,11 +1,12 @@
 #include "local_scheme.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "packed.h"
 
 namespace {
 
@@ -13,12 +14,8 @@ using namespace webshell::detail;
 
 TEST(LocalScheme, ServesBuiltInPagesOnTheLocalHostAndA404ForAnythingElse) {
   const std::string page = "<p>painel</p>";
-  std::vector<unsigned char> packed(compressBound(page.size()));
-  uLongf size = packed.size();
-  ASSERT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(page.data()), page.size(), 9),
-            Z_OK);
-  packed.resize(size);
-  const webshell::Asset table[] = {{"/index.html", "text/html", packed, page.size()}};
+  const auto bytes = packed(page);
+  const webshell::Asset table[] = {{"/index.html", "text/html", bytes, page.size()}};
   webshell::Assets assets(table);
 
   const std::pair<const char*, int> cases[] = {
