@@ -69,6 +69,9 @@ void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block
 #ifndef NSEC_PER_SEC
 #define NSEC_PER_SEC 1000000000ull
 #endif
+#ifndef NSEC_PER_MSEC
+#define NSEC_PER_MSEC 1000000ull
+#endif
 #define DISPATCH_SOURCE_TYPE_SIGNAL (&_dispatch_source_type_signal)
 
 // The names AppKit has used since macOS 10.12.
@@ -120,8 +123,16 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
 static const NSSearchPathDirectory NSSharedPublicDirectory = (NSSearchPathDirectory)21;
 
+@interface NSWorkspaceOpenConfiguration : NSObject
++ (instancetype)configuration;
+@end
+
 @interface NSWorkspace (AppleDeclared)
 - (void)activateFileViewerSelectingURLs:(NSArray<NSURL*>*)fileURLs;
+- (void)openURL:(NSURL*)url
+        configuration:(NSWorkspaceOpenConfiguration*)configuration
+    completionHandler:
+        (void (^_Nullable)(NSRunningApplication* _Nullable app, NSError* _Nullable error))completionHandler;
 @end
 
 @interface NSString (AppleDeclared)

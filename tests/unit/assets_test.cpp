@@ -1,19 +1,16 @@
 #include <webshell/assets.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "packed.h"
+
 TEST(Assets, DecompressesByExactPath) {
   const std::string page = "<!doctype html><p>olá</p>";
-  std::vector<unsigned char> packed(compressBound(page.size()));
-  uLongf size = packed.size();
-  ASSERT_EQ(compress2(packed.data(), &size, reinterpret_cast<const Bytef*>(page.data()), page.size(), 9),
-            Z_OK);
-  packed.resize(size);
-  const webshell::Asset table[] = {{"/index.html", "text/html", packed, page.size()},
-                                   {"/broken", "text/html", std::span(packed).first(4), page.size()}};
+  const auto bytes = packed(page);
+  const webshell::Asset table[] = {{"/index.html", "text/html", bytes, page.size()},
+                                   {"/broken", "text/html", std::span(bytes).first(4), page.size()}};
   webshell::Assets assets(table);
 
   auto body = assets.load("/index.html");

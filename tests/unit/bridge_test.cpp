@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "message_bridge_script.h"
 #include "page_permissions.h"
 #include "page_permissions_config.h"
 #include "path_text.h"
@@ -194,6 +195,40 @@ TEST(Bridge, CallerOrigin) {
   for (const auto& c : cases)
     EXPECT_EQ(webshell::caller_origin(c.frame_url, c.security_origin), c.origin)
         << c.frame_url << " " << (c.security_origin ? *c.security_origin : "-");
+}
+
+// What the Cocoa transport sends to the caller-origin rule: WebKit's security origin in parts.
+TEST(Bridge, SecurityOriginFromParts) {
+  struct PartsCase {
+    const char* scheme;
+    const char* host;
+    int port;
+    std::string origin;
+  };
+  const PartsCase cases[] = {
+      {"app", "localhost", 0, kLocal},
+      {"https", "x.test", 0, "https://x.test"},
+      {"http", "127.0.0.1", 47310, "http://127.0.0.1:47310"},
+      {"", "", 0, "null"},  // opaque: sandboxed frames, data: documents
+      {"file", "", 0, "null"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(webshell::detail::origin_from_parts(c.scheme, c.host, c.port), c.origin) << c.scheme << c.host;
+}
+
+// The settings reach the page as JSON literals, whatever their text, and pages allowed the opener
+// get the link listener.
+TEST(Bridge, MessageBridgeScriptCarriesItsSettingsAsLiterals) {
+  webshell::BridgeConfig config{.global_name = "Zodozu\"};alert(1);//"};
+  config.permissions.origins = {kLocal};
+  config.permissions.operations = {std::string(webshell::kOpenUrlOperation)};
+  config.permissions.windows = {"*"};
+  config.links_to_opener = true;
+  std::string script = webshell::detail::message_bridge_script("webshell", config);
+  EXPECT_NE(script.find(R"(("webshell", "Zodozu\"};alert(1);//", ["app://localhost"]);)"), std::string::npos)
+      << script;
+  EXPECT_NE(script.find("opener.open_url"), std::string::npos);
+  EXPECT_EQ(script.find(webshell::kLinkListenerMark), std::string::npos);
 }
 
 }  // namespace

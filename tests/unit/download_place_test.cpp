@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
 
 using webshell::detail::anything_at;
+using webshell::detail::download_destination;
 using webshell::detail::free_path;
 using webshell::detail::kLongestDownloadName;
 using webshell::detail::plain_file_name;
@@ -65,6 +67,22 @@ TEST(DownloadPlace, ALinkThatLeadsNowhereStillTakesItsName) {
   EXPECT_FALSE(anything_at((folder / "missing").string()));
   EXPECT_EQ(free_path(folder.string(), "entregas.csv", anything_at), (folder / "entregas 3.csv").string());
   std::filesystem::remove_all(folder);
+}
+
+TEST(DownloadPlace, TheFolderIsMadeWhenMissingAndNothingIsSavedWhereItCannotBe) {
+  auto root = std::filesystem::temp_directory_path() / ("download-destination-" + std::to_string(::getpid()));
+  auto folder = root / "home" / "Downloads";
+  EXPECT_EQ(download_destination(folder.string(), "../relatorio.pdf"), (folder / "relatorio.pdf").string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::others_write,
+            std::filesystem::perms::none);
+  std::ofstream(folder / "relatorio.pdf").put('x');
+  EXPECT_EQ(download_destination(folder.string(), "relatorio.pdf"), (folder / "relatorio 2.pdf").string());
+
+  std::ofstream(root / "file").put('x');  // a file where the folder should be
+  EXPECT_EQ(download_destination((root / "file" / "Downloads").string(), "a.txt"), std::nullopt);
+  EXPECT_EQ(download_destination("", "a.txt"), std::nullopt);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

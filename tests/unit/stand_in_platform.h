@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform.h"
@@ -68,11 +69,45 @@ class StandInWindow final : public detail::NativeWindow {
   std::shared_ptr<StandInWindowRecord> record_;
 };
 
-// Fixed screens, cursor and folders, an image "decoder" and a file manager that only records.
+// Timers and network reports the test sets off by hand; a dropped handle cancels its own.
+struct StandInClock {
+  struct Timer {
+    std::chrono::milliseconds delay;
+    std::function<void()> task;
+    bool cancelled = false;
+  };
+  std::vector<std::shared_ptr<Timer>> timers;  // every one ever set, in order
+  std::vector<std::shared_ptr<std::function<void()>>> network_watches;
+
+  // The timers still waiting, oldest first.
+  std::vector<std::shared_ptr<Timer>> waiting() const {
+    std::vector<std::shared_ptr<Timer>> result;
+    for (const auto& timer : timers)
+      if (!timer->cancelled && timer->task) result.push_back(timer);
+    return result;
+  }
+  // Runs the oldest waiting timer; false when none waits.
+  bool fire_next() {
+    auto now = waiting();
+    if (now.empty()) return false;
+    auto task = std::exchange(now.front()->task, nullptr);
+    task();
+    return true;
+  }
+  void network_back() {
+    for (const auto& watch : std::vector(network_watches))
+      if (*watch) (*watch)();
+  }
+};
+
+// Fixed screens, cursor and folders, an image "decoder", a file manager and a browser that only
+// record, and a clock the test turns.
 class StandInServices : public detail::Platform {
  public:
   detail::PlatformTraits platform_traits;
   std::vector<std::string> revealed;
+  std::vector<std::string> opened;
+  StandInClock clock;
 
   detail::PlatformTraits traits() const override { return platform_traits; }
   std::optional<std::string> bundle_type() const override { return std::nullopt; }
@@ -97,6 +132,31 @@ class StandInServices : public detail::Platform {
     revealed.push_back(path);
     done({});
   }
+  void open_external(App&, const std::string& url, std::function<void(Result<>)> done) override {
+    opened.push_back(url);
+    done({});
+  }
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override {
+    auto timer = std::make_shared<StandInClock::Timer>(StandInClock::Timer{delay, std::move(task)});
+    clock.timers.push_back(timer);
+    return std::make_unique<Handle>([timer] { timer->cancelled = true; });
+  }
+  std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override {
+    auto watch = std::make_shared<std::function<void()>>(std::move(back));
+    clock.network_watches.push_back(watch);
+    return std::make_unique<Handle>([watch] { *watch = nullptr; });
+  }
+
+ private:
+  class Handle final : public detail::Pending {
+   public:
+    explicit Handle(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    ~Handle() override { cancel_(); }
+
+   private:
+    std::function<void()> cancel_;
+  };
 };
 
 class StandInPlatform final : public StandInServices {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "path_text.h"
 
@@ -63,6 +64,18 @@ std::string free_path(std::string_view folder, std::string_view name,
 bool anything_at(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> download_destination(const std::string& folder, std::string_view suggested) {
+  if (folder.empty()) return std::nullopt;
+  std::filesystem::path made;
+  for (const auto& part : std::filesystem::path(folder)) {
+    made /= part;
+    ::mkdir(made.c_str(), 0755);  // what exists already stays as it is
+  }
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+  return free_path(folder, plain_file_name(suggested), anything_at);
 }
 
 }  // namespace webshell::detail

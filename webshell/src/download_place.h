@@ -3,6 +3,7 @@
 // first; an existing file is never overwritten, the new one gets the next free name instead.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ std::string free_path(std::string_view folder, std::string_view name,
 
 // Whether anything is at `path`, a link that leads nowhere included (saving there would follow it).
 bool anything_at(const std::string& path);
+
+// Where a download the server names `suggested` is saved in `folder`, which is made first with
+// its parents (mode 0755 before the umask); nothing when the folder cannot be made.
+std::optional<std::string> download_destination(const std::string& folder, std::string_view suggested);
 
 }  // namespace webshell::detail

@@ -2,7 +2,8 @@
 // Brings back a page whose load failed for want of a network (a laptop waking, Wi-Fi still
 // joining): the failed address is tried again at growing intervals, and at once when the system
 // reports the network back. The window keeps showing its last frame meanwhile; any page that
-// commits ends the retrying. Backends own the timer and the network watch; this is the schedule.
+// commits ends the retrying. The window controller runs it on the platform's timer and network
+// watch; this is the schedule.
 #include <algorithm>
 #include <chrono>
 #include <optional>

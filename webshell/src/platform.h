@@ -1,6 +1,7 @@
 #pragma once
 // The one interface every platform backend implements (GTK here, Cocoa beside it): native
 // primitives only. Everything pages can ask for is built from these in portable code.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -104,6 +105,12 @@ struct PlatformTraits {
   bool menu_roles = false;          // the menu bar has windows and help menus the system fills
 };
 
+// Something that runs later until it is dropped: a timer, a watch. Dropping it cancels it.
+class Pending {
+ public:
+  virtual ~Pending() = default;
+};
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -160,6 +167,14 @@ class Platform {
   virtual Result<std::string> standard_folder(Folder folder, std::string_view identifier) const = 0;
   // Shows `path` in the file manager; `done` may run later.
   virtual void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) = 0;
+  // Hands `url` to the system's default handler (the browser); `done` may run later.
+  virtual void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) = 0;
+
+  // Main thread. `task` runs once on the main thread after `delay`, unless the handle goes first.
+  virtual std::unique_ptr<Pending> after(std::chrono::milliseconds delay, std::function<void()> task) = 0;
+  // Main thread. `back` runs on the main thread whenever the system reports a path to the network
+  // (possibly at once), until the handle goes.
+  virtual std::unique_ptr<Pending> watch_network(std::function<void()> back) = 0;
 };
 
 std::unique_ptr<Platform> make_platform();

@@ -1,57 +1,12 @@
 // The page bridge's transport on Cocoa. Pages call window.<global_name>.invoke(operation, args); the
 // call reaches a script message handler with reply, and the shared bridge host decides it from what
 // WebKit itself reports: the calling frame's URL and security origin, and the web view it came from.
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "../bridge_host.h"
-#include "../link_listener_script.h"
+#include "../message_bridge_script.h"
+#include "cocoa_bridge.h"
 #include "cocoa_platform.h"
-
-namespace webshell::cocoa {
-
-namespace {
-
-using detail::Json;
-
-// The message handler's name in window.webkit.messageHandlers.
-constexpr std::string_view kChannel = "webshell";
-
-// The page side: a frozen object with invoke(), and the listener that hands new-window links to
-// the opener. Built-ins are captured before any page script runs, so a page that replaces them
-// only fools itself. A refusal rejects with its message, as on the other platforms.
-constexpr std::string_view kInstaller = R"js(
-(function (channelName, name, linkOrigins) {
-  "use strict";
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const channel = handlers && handlers[channelName];
-  if (!channel) return;
-  const post = channel.postMessage.bind(channel), then = Promise.prototype.then;
-  const stringify = JSON.stringify, parse = JSON.parse, Reply = Promise, Address = URL;
-  const invoke = (operation, args) => {
-    const text = stringify(args === undefined ? {} : args);
-    const sent = post({operation: String(operation), args: text === undefined ? "null" : text});
-    return then.call(sent, (reply) => parse(reply),
-                     (error) => Reply.reject(error && error.message !== undefined ? error.message : error));
-  };
-  Object.defineProperty(window, name, {value: Object.freeze({invoke}), enumerable: false});
-  if (!linkOrigins.includes(location.origin)) return;
-  /* link listener */
-})
-)js";
-
-// "scheme://host[:port]" of a frame's security origin; "null" for an opaque one.
-std::string origin_text(WKSecurityOrigin* origin) {
-  std::string scheme = std_string(origin.protocol), host = std_string(origin.host);
-  if (scheme.empty() || host.empty()) return "null";
-  std::string text = scheme + "://" + host;
-  if (origin.port != 0) text += ":" + std::to_string(origin.port);
-  return text;
-}
-
-}  // namespace
-
-}  // namespace webshell::cocoa
 
 using webshell::cocoa::ns_string;
 using webshell::cocoa::std_string;
@@ -84,7 +39,10 @@ using webshell::cocoa::std_string;
   WKFrameInfo* frame = message.frameInfo;
   webshell::detail::Caller caller{
       [view isKindOfClass:[WSWebView class]] ? std_string(((WSWebView*)view).label) : "",
-      std_string(frame.request.URL.absoluteString), webshell::cocoa::origin_text(frame.securityOrigin),
+      std_string(frame.request.URL.absoluteString),
+      webshell::detail::origin_from_parts(std_string(frame.securityOrigin.protocol),
+                                          std_string(frame.securityOrigin.host),
+                                          static_cast<int>(frame.securityOrigin.port)),
       frame.mainFrame == YES};
   host->invoke(caller, std_string(operation), std_string(args),
                [reply](webshell::Result<webshell::detail::Json> result) {
@@ -97,18 +55,19 @@ using webshell::cocoa::std_string;
 
 namespace webshell::cocoa {
 
+// The message handler's name in window.webkit.messageHandlers.
+constexpr std::string_view kChannel = "webshell";
+
 void attach_page_bridge(App& app, WKUserContentController* content) {
   const BridgeConfig& config = app.context().bridge;
   if (config.global_name.empty()) return;
   WKContentWorld* world = [WKContentWorld pageWorld];
   // Every frame gets the bridge; which calls go through is decided per call.
-  std::string source = with_link_listener(kInstaller) + "(" + Json(std::string(kChannel)).dump() + ", " +
-                       Json(config.global_name).dump() + ", " + Json(link_listener_origins(config)).dump() +
-                       ");";
-  [content addUserScript:[[WKUserScript alloc] initWithSource:ns_string(source)
-                                                injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-                                             forMainFrameOnly:NO
-                                               inContentWorld:world]];
+  [content addUserScript:[[WKUserScript alloc]
+                               initWithSource:ns_string(detail::message_bridge_script(kChannel, config))
+                                injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                             forMainFrameOnly:NO
+                               inContentWorld:world]];
   [content addScriptMessageHandlerWithReply:[[WSBridgeHandler alloc] initWithApp:&app]
                                contentWorld:world
                                        name:ns_string(kChannel)];

@@ -1,12 +1,14 @@
 // The application menu bar on Cocoa: the shared menu model mapped to standard AppKit actions sent
-// along the responder chain, plus the Services, Windows and Help registrations.
-#include "cocoa_platform.h"
+// along the responder chain, plus the Services, Windows and Help registrations; page menus as
+// pop-ups and as the menu bar.
+#include "cocoa_menu.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <type_traits>
 #include <variant>
+
+#include "cocoa_platform.h"
 
 // Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
 // build number) is left to the system and the bundle.
@@ -40,6 +42,18 @@
 namespace webshell::cocoa {
 
 namespace {
+
+// The key equivalent and modifier mask of a shortcut.
+NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
+
+NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
+  NSEventModifierFlags flags = 0;
+  if (modifiers.command) flags |= NSEventModifierFlagCommand;
+  if (modifiers.shift) flags |= NSEventModifierFlagShift;
+  if (modifiers.option) flags |= NSEventModifierFlagOption;
+  if (modifiers.control) flags |= NSEventModifierFlagControl;
+  return flags;
+}
 
 // Standard messages with no fixed receiver: AppKit delivers them to the focused web view, the key
 // window or the application, whichever answers first.
@@ -96,28 +110,11 @@ NSMenuItem* action_item(const MenuAction& action, WSAboutPanel* about) {
 }
 
 NSMenuItem* item_of(const MenuItem& entry, WSAboutPanel* about) {
-  return std::visit(
-      [about](const auto& item) -> NSMenuItem* {
-        if constexpr (std::is_same_v<std::decay_t<decltype(item)>, MenuSeparator>)
-          return [NSMenuItem separatorItem];
-        else
-          return action_item(item, about);
-      },
-      entry);
+  if (const auto* action = std::get_if<MenuAction>(&entry)) return action_item(*action, about);
+  return [NSMenuItem separatorItem];
 }
 
 }  // namespace
-
-NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
-
-NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
-  NSEventModifierFlags flags = 0;
-  if (modifiers.command) flags |= NSEventModifierFlagCommand;
-  if (modifiers.shift) flags |= NSEventModifierFlagShift;
-  if (modifiers.option) flags |= NSEventModifierFlagOption;
-  if (modifiers.control) flags |= NSEventModifierFlagControl;
-  return flags;
-}
 
 id install_main_menu(const MenuBar& bar, const Identity& identity) {
   WSAboutPanel* about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
@@ -177,22 +174,17 @@ namespace {
 
 using detail::MenuEntry;
 
+// The menus of a page's bar that play a role (windows, help).
+struct PageMenuRoles {
+  NSMenu* windows = nil;
+  NSMenu* help = nil;
+};
+
 // Menu images are drawn at the menu's own size, whatever the page gave.
 constexpr CGFloat kMenuImageSide = 16;
 
 NSImage* image_of(const Image& image) {
-  NSBitmapImageRep* bitmap =
-      [[NSBitmapImageRep alloc] initWithBitmapDataPlanes:nullptr
-                                              pixelsWide:image.width
-                                              pixelsHigh:image.height
-                                           bitsPerSample:8
-                                         samplesPerPixel:4
-                                                hasAlpha:YES
-                                                isPlanar:NO
-                                          colorSpaceName:NSDeviceRGBColorSpace
-                                            bitmapFormat:NSBitmapFormatAlphaNonpremultiplied
-                                             bytesPerRow:image.width * 4
-                                            bitsPerPixel:32];
+  NSBitmapImageRep* bitmap = rgba_bitmap(image.width, image.height, NSBitmapFormatAlphaNonpremultiplied);
   if (!bitmap || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) return nil;
   std::memcpy(bitmap.bitmapData, image.rgba.data(), image.rgba.size());
   CGFloat scale = kMenuImageSide / std::max(image.width, image.height);
@@ -238,11 +230,29 @@ NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries,
   return menu;
 }
 
-}  // namespace
-
 NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles) {
   WSPageMenuTarget* target = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)];
   return menu_of(menu.title, menu.items, target, roles);
+}
+
+}  // namespace
+
+void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
+                      detail::MenuChosen chosen) {
+  NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
+  // Page coordinates count from the top left of the view.
+  NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
+  // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
+  dispatch_async(dispatch_get_main_queue(), ^{
+    [shown popUpMenuPositioningItem:nil atLocation:point inView:view];
+  });
+}
+
+void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
+  PageMenuRoles roles;
+  NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
+  if (roles.windows) NSApp.windowsMenu = roles.windows;
+  if (roles.help) NSApp.helpMenu = roles.help;
 }
 
 }  // namespace webshell::cocoa

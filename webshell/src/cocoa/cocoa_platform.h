@@ -46,6 +46,10 @@ class CocoaPlatform final : public detail::Platform {
   Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
   Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
+  void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override;
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override;
+  std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
 
   // From the application delegate, main thread.
   void launching_finished();
@@ -64,27 +68,16 @@ class CocoaPlatform final : public detail::Platform {
 };
 
 // Defined in cocoa_window.mm. Main thread.
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
+                                                          const WindowConfig& config,
                                                           std::function<void()> gone);
 
-// Defined in cocoa_bridge.mm: gives the pages of web views made with `content` the bridge, whose
-// calls reach the application's bridge host. Before the web view exists; main thread.
-void attach_page_bridge(App& app, WKUserContentController* content);
+// An empty 8-bit RGBA bitmap, rows packed. Defined in cocoa_platform_services.mm.
+NSBitmapImageRep* rgba_bitmap(NSInteger width, NSInteger height, NSBitmapFormat format);
 
-// Defined in cocoa_menu.mm. Makes `bar` the application's main menu; returns the object that the
-// items' targets need kept alive. Main thread, before any window exists.
-id install_main_menu(const MenuBar& bar, const Identity& identity);
-// The key equivalent and modifier mask of a shortcut.
-NSString* key_equivalent_of(const Shortcut& shortcut);
-NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers);
-
-// A page-built menu as an NSMenu whose items run `chosen`; the menus that play a role (windows,
-// help) are listed in `roles`. Main thread.
-struct PageMenuRoles {
-  NSMenu* windows = nil;
-  NSMenu* help = nil;
-};
-NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles);
+// NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
+// ("|", "^", "{" ...); those are escaped rather than the address dropped.
+NSURL* url_from(const std::string& text);
 
 inline NSString* ns_string(std::string_view text) {
   return [[NSString alloc] initWithBytes:text.data() length:text.size() encoding:NSUTF8StringEncoding];

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "../app_impl.h"
+#include "cocoa_menu.h"
 #include "webshell/deep_link_intake.h"
 
 namespace {
@@ -172,7 +173,7 @@ void CocoaPlatform::post(std::function<void()> task) {
 Result<std::unique_ptr<detail::NativeWindow>> CocoaPlatform::create_window(App& app,
                                                                            const WindowConfig& config,
                                                                            std::function<void()> gone) {
-  return make_window(app, config, std::move(gone));
+  return make_window(*this, app, config, std::move(gone));
 }
 
 }  // namespace webshell::cocoa

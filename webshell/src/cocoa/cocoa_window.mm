@@ -1,13 +1,12 @@
-#import <Network/Network.h>
-
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <utility>
 
 #include "../bridge_host.h"
-#include "../download_place.h"
-#include "../load_retry.h"
+#include "../local_scheme.h"
+#include "../window_controller.h"
+#include "cocoa_bridge.h"
+#include "cocoa_menu.h"
 #include "cocoa_platform.h"
+#include "cocoa_scheme.h"
 #include "cocoa_window_state.h"
 
 using webshell::cocoa::ns_string;
@@ -26,45 +25,14 @@ webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
           by_user, /*new_window=*/target == nil};
 }
 
-bool allowed(const webshell::NavigationPolicy& policy, WKNavigationAction* action) {
-  NSString* text = action.request.URL.absoluteString;
-  return text && webshell::detail::navigation_allowed(policy, std_string(text), facts_of(action));
-}
+std::string text_of(NSURL* address) { return std_string(address.absoluteString); }
 
-// NSURL before macOS 14 refuses some characters that a WHATWG serialisation leaves as they are
-// ("|", "^", "{" ...); those are escaped rather than the address dropped.
-NSURL* url_from(const std::string& text) {
-  NSString* string = ns_string(text);
-  if (!string) return nil;
-  if (NSURL* address = [NSURL URLWithString:string]) return address;
-  NSMutableCharacterSet* kept = [[NSCharacterSet URLQueryAllowedCharacterSet] mutableCopy];
-  [kept addCharactersInString:@"#%[]"];
-  NSString* escaped = [string stringByAddingPercentEncodingWithAllowedCharacters:kept];
-  return escaped ? [NSURL URLWithString:escaped] : nil;
-}
-
-bool on_local_origin(NSURL* address) {
-  return address && [address.scheme isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
-         [address.host isEqualToString:@"localhost"];
-}
-
-// Only the local pages themselves may load local pages, as WebKit enforces for a scheme
-// registered as local elsewhere: the top document must be local, and a request that names its
-// origin (fetch, XHR) must name the local one.
-bool requested_by_local_page(NSURLRequest* request) {
-  if (!on_local_origin(request.mainDocumentURL)) return false;
-  NSString* origin = [request valueForHTTPHeaderField:@"Origin"];
-  return !origin || [origin isEqualToString:ns_string(std::string(webshell::kLocalOrigin))];
-}
-
-// A navigation to the local origin from a frame of another origin (a remote page, or a remote
-// frame inside a local page) is refused; the shell's own first load comes from an empty view.
+// A navigation to the local origin from a frame of another origin is refused before the policy
+// hears of it.
 bool may_navigate_to(WKNavigationAction* action) {
-  if (!on_local_origin(action.request.URL)) return true;
   WKSecurityOrigin* source = action.sourceFrame.securityOrigin;
-  if (!source || source.protocol.length == 0) return true;
-  return [source.protocol isEqualToString:ns_string(std::string(webshell::kLocalScheme))] &&
-         [source.host isEqualToString:@"localhost"];
+  return webshell::detail::may_navigate_to(text_of(action.request.URL), std_string(source.protocol),
+                                           std_string(source.host));
 }
 
 }  // namespace
@@ -97,172 +65,52 @@ bool may_navigate_to(WKNavigationAction* action) {
 
 @end
 
-// Serves the built-in pages on the local origin, "app://localhost/<path>", to local pages only;
-// any other path is a 404. No content-security policy is sent.
-@interface WSLocalScheme : NSObject <WKURLSchemeHandler>
-- (instancetype)initWithAssets:(const webshell::Assets*)assets;
-@end
-
-@implementation WSLocalScheme {
-  const webshell::Assets* _assets;
-}
-
-- (instancetype)initWithAssets:(const webshell::Assets*)assets {
-  if ((self = [super init])) _assets = assets;
-  return self;
-}
-
-- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)task {
-  if (!requested_by_local_page(task.request))
-    return [task didFailWithError:[NSError errorWithDomain:NSURLErrorDomain
-                                                      code:NSURLErrorNoPermissionsToReadFile
-                                                  userInfo:nil]];
-  NSURL* address = task.request.URL;
-  std::optional<webshell::AssetBody> body;
-  if ([address.host isEqualToString:@"localhost"]) {
-    NSURLComponents* parts = [NSURLComponents componentsWithURL:address resolvingAgainstBaseURL:NO];
-    if (NSString* path = parts.percentEncodedPath) body = _assets->load(std_string(path));
-  }
-  NSInteger status = body ? 200 : 404;
-  if (!body) body = webshell::AssetBody{"text/plain", "Not Found"};
-  NSDictionary<NSString*, NSString*>* headers = @{
-    @"Content-Type" : ns_string(body->mime_type),
-    @"Content-Length" : [NSString stringWithFormat:@"%zu", body->bytes.size()],
-  };
-  NSHTTPURLResponse* response = [[NSHTTPURLResponse alloc] initWithURL:address
-                                                            statusCode:status
-                                                           HTTPVersion:@"HTTP/1.1"
-                                                          headerFields:headers];
-  [task didReceiveResponse:response];
-  [task didReceiveData:[NSData dataWithBytes:body->bytes.data() length:body->bytes.size()]];
-  [task didFinish];
-}
-
-// Every task is finished as soon as it starts: nothing to stop.
-- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)task {
-}
-
-@end
-
-// Saves downloads in the user's Downloads folder under a name of their own, never over a file.
-API_AVAILABLE(macos(11.3))
-@interface WSDownloads : NSObject <WKDownloadDelegate>
-@end
-
-@implementation WSDownloads
-
-- (void)download:(WKDownload*)download
-    decideDestinationUsingResponse:(NSURLResponse*)response
-                 suggestedFilename:(NSString*)suggestedFilename
-                 completionHandler:(void (^)(NSURL* destination))completionHandler {
-  NSFileManager* files = [NSFileManager defaultManager];
-  NSString* folder =
-      NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory, NSUserDomainMask, YES).firstObject;
-  if (!folder || ![files createDirectoryAtPath:folder
-                     withIntermediateDirectories:YES
-                                      attributes:nil
-                                           error:nullptr])
-    return completionHandler(nil);  // nowhere to save: the download is cancelled
-  std::string path = webshell::detail::free_path(
-      std_string(folder), webshell::detail::plain_file_name(std_string(suggestedFilename)),
-      webshell::detail::anything_at);
-  completionHandler([NSURL fileURLWithPath:ns_string(path)]);
-}
-
-@end
-
-// The window's navigation policy, consulted for every navigation action of its web view; it also
-// tells the page bridge when the view's page changes.
+// Reports the web view's navigation events to the window's controller and carries out its answers;
+// it also tells the page bridge when the view's page changes.
 @interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy app:(webshell::App*)app;
+- (instancetype)initWithController:(webshell::detail::WindowController*)controller app:(webshell::App*)app;
 @end
 
 @implementation WSNavigation {
-  webshell::NavigationPolicy _policy;
+  webshell::detail::WindowController* _controller;  // owned by the window, which outlives this delegate
   webshell::App* _app;
   id _downloads;  // downloads hold their delegate weakly
-  webshell::detail::LoadRetry _retry;
-  unsigned _retryGeneration;  // a scheduled attempt counts only while no newer one replaced it
-  __weak WKWebView* _retriedView;
-  nw_path_monitor_t _network;
-  std::string _clickedURL;  // the target of the user's latest link click, in any frame
 }
 
-- (instancetype)initWithPolicy:(webshell::NavigationPolicy)policy app:(webshell::App*)app {
+- (instancetype)initWithController:(webshell::detail::WindowController*)controller app:(webshell::App*)app {
   if ((self = [super init])) {
-    _policy = std::move(policy);
+    _controller = controller;
     _app = app;
-    if (@available(macOS 11.3, *)) _downloads = [[WSDownloads alloc] init];
-    [self watchNetwork];
+    _downloads = webshell::cocoa::make_download_delegate();
   }
   return self;
-}
-
-- (void)dealloc {
-  if (_network) nw_path_monitor_cancel(_network);
-}
-
-// The system tells when a path to the network is back: a pending page is tried at once.
-- (void)watchNetwork {
-  _network = nw_path_monitor_create();
-  __weak WSNavigation* weakSelf = self;
-  nw_path_monitor_set_update_handler(_network, ^(nw_path_t path) {
-    if (nw_path_get_status(path) == nw_path_status_satisfied) [weakSelf retryNow];
-  });
-  nw_path_monitor_set_queue(_network, dispatch_get_main_queue());
-  nw_path_monitor_start(_network);
 }
 
 // A new page in the view: the event listeners of the old one go with it, and nothing is retried.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
-  _retry.succeeded();
-  ++_retryGeneration;
+  _controller->committed();
   auto* host = webshell::detail::bridge_of(*_app);
   if (host && [webView isKindOfClass:[WSWebView class]])
     host->page_changed(std_string(((WSWebView*)webView).label));
 }
 
-// WebKit keeps the page that was shown; a remote page that could not be reached is tried again
-// (LoadRetry). A load that was cancelled, or stopped by the policy, is not a failure.
+// WebKit keeps the page that was shown. A load that was cancelled, or stopped by the policy, is
+// not a failure.
 - (void)webView:(WKWebView*)webView
     didFailProvisionalNavigation:(WKNavigation*)navigation
                        withError:(NSError*)error {
   if (![error.domain isEqualToString:NSURLErrorDomain] || error.code == NSURLErrorCancelled) return;
-  NSString* failed = error.userInfo[NSURLErrorFailingURLStringErrorKey];
-  if (!failed || !webshell::detail::LoadRetry::worth_retrying(std_string(failed))) return;
-  _retriedView = webView;
-  [self scheduleRetryIn:_retry.failed(std_string(failed))];
-}
-
-- (void)scheduleRetryIn:(std::chrono::seconds)delay {
-  unsigned generation = ++_retryGeneration;
-  __weak WSNavigation* weakSelf = self;
-  dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay.count() * NSEC_PER_SEC)),
-                 dispatch_get_main_queue(), ^{
-                   WSNavigation* strongSelf = weakSelf;
-                   if (strongSelf && strongSelf->_retryGeneration == generation) [strongSelf retryNow];
-                 });
-}
-
-// Only while someone can see the window; a hidden one checks back shortly without counting a failure.
-- (void)retryNow {
-  WKWebView* view = _retriedView;
-  if (!_retry.pending() || !view) return;
-  NSWindow* window = view.window;
-  if (!window.visible || window.miniaturized || NSApp.hidden)
-    return [self scheduleRetryIn:webshell::detail::LoadRetry::kFirstDelay];
-  ++_retryGeneration;
-  // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
-  std::string script = "location.replace(" + nlohmann::json(*_retry.pending()).dump() + ")";
-  [view evaluateJavaScript:ns_string(script) completionHandler:nil];
+  if (NSString* failed = error.userInfo[NSURLErrorFailingURLStringErrorKey])
+    _controller->load_failed(std_string(failed));
 }
 
 // Every frame comes here, the main frame and sub-frames alike.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)action
                     decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler {
+  std::string target = text_of(action.request.URL);
   bool clicked = action.navigationType == WKNavigationTypeLinkActivated;
-  if (clicked) _clickedURL = std_string(action.request.URL.absoluteString ?: @"");
+  if (clicked) _controller->clicked(target);
   if (@available(macOS 11.3, *)) {
     // Downloads are WebKit's to decide, not the policy's; a frame inside the page may not start
     // one without the user's click.
@@ -270,36 +118,27 @@ API_AVAILABLE(macos(11.3))
       return decisionHandler(action.sourceFrame.isMainFrame || clicked ? WKNavigationActionPolicyDownload
                                                                        : WKNavigationActionPolicyCancel);
   }
-  bool allow = may_navigate_to(action) && allowed(_policy, action);
-  // A request for a new window (no target frame) is judged like any navigation but never opens one.
-  decisionHandler(allow && action.targetFrame ? WKNavigationActionPolicyAllow
-                                              : WKNavigationActionPolicyCancel);
-}
-
-// A download comes from the page the user sees or from the user's own click: a frame inside the
-// page may not fill the downloads folder on its own. One click, one download.
-- (bool)mayDownload:(WKNavigationResponse*)navigationResponse {
-  if (navigationResponse.isForMainFrame) return true;
-  std::string address = std_string(navigationResponse.response.URL.absoluteString ?: @"");
-  if (_clickedURL.empty() || _clickedURL != address) return false;
-  _clickedURL.clear();
-  return true;
+  bool allow = may_navigate_to(action) && _controller->navigation_requested(target, facts_of(action));
+  decisionHandler(allow ? WKNavigationActionPolicyAllow : WKNavigationActionPolicyCancel);
 }
 
 // What the view cannot show, or what the server marks as an attachment, is downloaded, as WebKit
-// does on its own elsewhere; the navigation policy has judged the navigation already.
+// does on its own elsewhere, when the page or the user's click vouches for it; the navigation
+// policy has judged the navigation already.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
-  NSHTTPURLResponse* http = [navigationResponse.response isKindOfClass:[NSHTTPURLResponse class]]
-                                ? (NSHTTPURLResponse*)navigationResponse.response
-                                : nil;
+  NSURLResponse* response = navigationResponse.response;
+  NSHTTPURLResponse* http =
+      [response isKindOfClass:[NSHTTPURLResponse class]] ? (NSHTTPURLResponse*)response : nil;
   NSString* disposition = [http valueForHTTPHeaderField:@"Content-Disposition"];  // any letter case
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
-      return decisionHandler([self mayDownload:navigationResponse] ? WKNavigationResponsePolicyDownload
-                                                                   : WKNavigationResponsePolicyCancel);
+      return decisionHandler(
+          _controller->may_download(text_of(response.URL), navigationResponse.isForMainFrame)
+              ? WKNavigationResponsePolicyDownload
+              : WKNavigationResponsePolicyCancel);
   }
   decisionHandler(WKNavigationResponsePolicyAllow);
 }
@@ -321,7 +160,7 @@ API_AVAILABLE(macos(11.3))
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)action
                     windowFeatures:(WKWindowFeatures*)features {
-  (void)allowed(_policy, action);
+  (void)_controller->navigation_requested(text_of(action.request.URL), facts_of(action));
   return nil;
 }
 
@@ -352,8 +191,13 @@ namespace {
 
 class CocoaWindow final : public detail::NativeWindow {
  public:
-  CocoaWindow(NSWindow* window, WSWebView* view, WSNavigation* navigation, std::function<void()> gone)
-      : window_(window), view_(view), navigation_(navigation), gone_(std::move(gone)) {
+  CocoaWindow(detail::Platform& platform, App& app, const WindowConfig& config, NSWindow* window,
+              WSWebView* view, std::function<void()> gone)
+      : window_(window),
+        view_(view),
+        controller_(platform, *this, config.navigation_policy),
+        navigation_([[WSNavigation alloc] initWithController:&controller_ app:&app]),
+        gone_(std::move(gone)) {
     delegate_ = [[WSWindowDelegate alloc] initWithClosed:[this] {
       closed_ = true;
       if (auto gone = std::exchange(gone_, nullptr)) gone();  // deletes this
@@ -410,30 +254,20 @@ class CocoaWindow final : public detail::NativeWindow {
   void toggle_maximize() override { [window_ zoom:nil]; }
 
   Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override {
-    NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
-    WSWebView* view = view_;
-    // Page coordinates count from the top left of the view.
-    NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
-    // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
-    dispatch_async(dispatch_get_main_queue(), ^{
-      [shown popUpMenuPositioningItem:nil atLocation:point inView:view];
-    });
+    pop_up_page_menu(view_, menu, at, std::move(chosen));
     return {};
   }
 
-  // A macOS window has no menu bar of its own: the page's menu becomes the application's, and the
-  // system fills the menus that play a role.
+  // A macOS window has no menu bar of its own: the page's menu becomes the application's.
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override {
-    PageMenuRoles roles;
-    NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
-    if (roles.windows) NSApp.windowsMenu = roles.windows;
-    if (roles.help) NSApp.helpMenu = roles.help;
+    set_page_menu_bar(menu, std::move(chosen));
     return {};
   }
 
  private:
   NSWindow* window_;
   WSWebView* view_;
+  detail::WindowController controller_;
   WSNavigation* navigation_;
   WSWindowDelegate* delegate_ = nil;
   std::function<void()> gone_;
@@ -446,8 +280,7 @@ WKWebViewConfiguration* web_configuration(App& app) {
   setup.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
   // The intro starts its sound on its own.
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
-  [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&app.context().assets]
-                forURLScheme:ns_string(kLocalScheme)];
+  register_local_scheme(setup, app.context().assets);
   attach_page_bridge(app, setup.userContentController);
   return setup;
 }
@@ -476,7 +309,8 @@ NSWindow* make_ns_window(const WindowConfig& config) {
 
 }  // namespace
 
-Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const WindowConfig& config,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
+                                                          const WindowConfig& config,
                                                           std::function<void()> gone) {
   NSURL* start = url_from(config.url);
   if (!start) return fail("the start address is not a URL: " + config.url);
@@ -487,8 +321,7 @@ Result<std::unique_ptr<detail::NativeWindow>> make_window(App& app, const Window
   window.contentView = view;  // fills the content area and follows its size
   [window center];
 
-  auto native = std::make_unique<CocoaWindow>(
-      window, view, [[WSNavigation alloc] initWithPolicy:config.navigation_policy app:&app], std::move(gone));
+  auto native = std::make_unique<CocoaWindow>(platform, app, config, window, view, std::move(gone));
   [window makeKeyAndOrderFront:nil];
   [window makeFirstResponder:view];
   [view loadRequest:[NSURLRequest requestWithURL:start]];

@@ -1,5 +1,6 @@
 #pragma once
-// What the web-process extension and the shell say to each other.
+// What the web-process extension and the shell say to each other. No Cocoa counterpart: there
+// the bridge runs in the page's own script world and needs no protocol of its own.
 
 namespace webshell::gtk {
 

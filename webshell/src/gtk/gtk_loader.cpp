@@ -1,6 +1,7 @@
 // The GTK + WebKit backend is a module, loaded only once this process knows it is the first
 // instance: linking WebKit into the executable would cost every second launch about 100 ms of
-// library start-up before main() even runs. This file has no GTK in it.
+// library start-up before main() even runs. This file has no GTK in it. No Cocoa counterpart: the
+// system's frameworks are already loaded on macOS, so that backend is linked in.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -66,6 +67,15 @@ class ModulePlatform final : public Platform {
   }
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override {
     owned_->reveal(app, path, std::move(done));
+  }
+  void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override {
+    owned_->open_external(app, url, std::move(done));
+  }
+  std::unique_ptr<Pending> after(std::chrono::milliseconds delay, std::function<void()> task) override {
+    return owned_->after(delay, std::move(task));
+  }
+  std::unique_ptr<Pending> watch_network(std::function<void()> back) override {
+    return owned_->watch_network(std::move(back));
   }
 
   // Any thread. The hand-over listener starts before the backend is loaded; what it posts in

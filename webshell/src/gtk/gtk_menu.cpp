@@ -1,6 +1,7 @@
 #include "gtk_menu.h"
 
 #include <set>
+#include <span>
 #include <string>
 #include <variant>
 
@@ -291,6 +292,91 @@ void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detai
                    }),
                    nullptr);
   gtk_popover_popup(GTK_POPOVER(popover));
+}
+
+}  // namespace webshell::gtk
+
+namespace webshell::gtk {
+
+namespace {
+
+// The window's share of the standard actions: on the window the web view is in, or on its page.
+GtkWindow* window_of(gpointer view) { return GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view))); }
+void close_window(gpointer view) { gtk_window_close(window_of(view)); }
+void minimize(gpointer view) { gtk_window_minimize(window_of(view)); }
+void zoom(gpointer view) {
+  GtkWindow* window = window_of(view);
+  gtk_window_is_maximized(window) ? gtk_window_unmaximize(window) : gtk_window_maximize(window);
+}
+void toggle_full_screen(gpointer view) {
+  GtkWindow* window = window_of(view);
+  gtk_window_is_fullscreen(window) ? gtk_window_unfullscreen(window) : gtk_window_fullscreen(window);
+}
+void edit(gpointer view, const char* command) {
+  webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), command);
+}
+void undo(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_UNDO); }
+void redo(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_REDO); }
+void cut(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_CUT); }
+void copy(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_COPY); }
+void paste(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_PASTE); }
+void select_all(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+
+template <void (*Command)(gpointer)>
+void run_on_view(GSimpleAction*, GVariant*, gpointer view) {
+  Command(view);
+}
+
+std::span<const GActionEntry> window_action_entries() {
+  using enum StandardAction;
+  static const GActionEntry entries[] = {
+      {action_name(kCloseWindow), run_on_view<close_window>, nullptr, nullptr, nullptr, {}},
+      {action_name(kMinimize), run_on_view<minimize>, nullptr, nullptr, nullptr, {}},
+      {action_name(kZoom), run_on_view<zoom>, nullptr, nullptr, nullptr, {}},
+      {action_name(kToggleFullScreen), run_on_view<toggle_full_screen>, nullptr, nullptr, nullptr, {}},
+      {action_name(kUndo), run_on_view<undo>, nullptr, nullptr, nullptr, {}},
+      {action_name(kRedo), run_on_view<redo>, nullptr, nullptr, nullptr, {}},
+      {action_name(kCut), run_on_view<cut>, nullptr, nullptr, nullptr, {}},
+      {action_name(kCopy), run_on_view<copy>, nullptr, nullptr, nullptr, {}},
+      {action_name(kPaste), run_on_view<paste>, nullptr, nullptr, nullptr, {}},
+      {action_name(kSelectAll), run_on_view<select_all>, nullptr, nullptr, nullptr, {}},
+  };
+  return entries;
+}
+
+}  // namespace
+
+void add_window_actions(GtkWindow* window, WebKitWebView* view) {
+  auto entries = window_action_entries();
+  g_action_map_add_action_entries(G_ACTION_MAP(window), entries.data(), static_cast<gint>(entries.size()),
+                                  view);
+}
+
+void remove_window_actions(GtkWindow* window) {
+  for (const auto& entry : window_action_entries())
+    g_action_map_remove_action(G_ACTION_MAP(window), entry.name);
+}
+
+// Drawn by the window itself rather than by GtkApplicationWindow so that its height is known
+// before the window is sized.
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const MenuBar& bar) {
+  gtk_application_window_set_show_menubar(window, FALSE);
+  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar));
+  GMenuModel* model = gtk_application_get_menubar(gtk_window_get_application(GTK_WINDOW(window)));
+  if (!model) return nullptr;
+  GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(model);
+  gtk_box_append(GTK_BOX(box), menu_bar);
+  return menu_bar;
+}
+
+// The page's menu takes the place of the window's own bar, so there is still one bar and the page
+// keeps its height.
+void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
+                       detail::MenuChosen chosen) {
+  constexpr const char* kPrefix = "page-menubar";
+  auto page_menu = make_page_menu(menu, kPrefix, std::move(chosen));
+  gtk_widget_insert_action_group(GTK_WIDGET(window), kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
+  gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(menu_bar), G_MENU_MODEL(page_menu.model.get()));
 }
 
 }  // namespace webshell::gtk

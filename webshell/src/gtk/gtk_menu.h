@@ -3,6 +3,7 @@
 // actions ("app." on the application, "win." on each window) and a window-level shortcut
 // controller. Main thread only.
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +47,19 @@ struct PageMenuModel {
   Owned<GSimpleActionGroup> actions;
 };
 PageMenuModel make_page_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen);
+
+// The "win." actions on `window`, resolved by the menu bar and the shortcuts; they act on the
+// window `view` is in. Removed before the view goes.
+void add_window_actions(GtkWindow* window, WebKitWebView* view);
+void remove_window_actions(GtkWindow* window);
+
+// The application's bar at the top of `box` and its shortcuts on `window`; the bar, or null when
+// the application has none.
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const MenuBar& bar);
+
+// Shows a page menu in `menu_bar`, in place of the window's own.
+void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
+                       detail::MenuChosen chosen);
 
 // Shows a page menu as a pop-up over `widget`, pointing at `at` in its coordinates.
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,

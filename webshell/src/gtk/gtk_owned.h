@@ -1,5 +1,6 @@
 #pragma once
-// An owning pointer to a GObject, for members and return values where g_autoptr cannot go.
+// An owning pointer to a GObject, for members and return values where g_autoptr cannot go. No
+// Cocoa counterpart: ARC owns Objective-C objects there.
 #include <glib-object.h>
 
 #include <memory>

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "../download_place.h"
 #include "../rendering_choice.h"
 #include "bridge_protocol.h"
+#include "gtk_scheme.h"
 
 namespace webshell::gtk {
 
@@ -29,24 +29,6 @@ std::string data_folder(const char* base, const std::string& identifier) {
 void make_owner_only_folder(const std::string& folder) {
   g_mkdir_with_parents(folder.c_str(), 0700);
   g_chmod(folder.c_str(), 0700);
-}
-
-void serve_local(WebKitURISchemeRequest* request, gpointer user_data) {
-  const auto* assets = static_cast<const Assets*>(user_data);
-  g_autoptr(GUri) uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  bool local_host = uri && g_strcmp0(g_uri_get_host(uri), "localhost") == 0;
-  std::optional<AssetBody> body;
-  if (local_host) body = assets->load(webkit_uri_scheme_request_get_path(request));
-  int status = body ? 200 : 404;
-  if (!body) body = AssetBody{"text/plain", "Not Found"};
-  gsize size = body->bytes.size();
-  g_autoptr(GBytes) bytes = g_bytes_new(body->bytes.data(), size);
-  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_autoptr(WebKitURISchemeResponse) response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, body->mime_type.c_str());
-  webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
 // <prefix>/lib/<executable name>/ beside <prefix>/bin/, and nowhere else (the build tree has the
@@ -66,23 +48,6 @@ Result<std::string> extension_folder() {
 gboolean quit_on_signal(gpointer platform) {
   static_cast<GtkPlatform*>(platform)->quit(0);
   return G_SOURCE_CONTINUE;
-}
-
-// Downloads go to the user's downloads folder under a name of their own: left to itself WebKit
-// would refuse a second download of the same name.
-gboolean place_download(WebKitDownload* download, const char* suggested, gpointer) {
-  const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::string folder = special ? special : data_folder(g_get_home_dir(), "Downloads");
-  g_mkdir_with_parents(folder.c_str(), 0755);
-  std::string path =
-      detail::free_path(folder, detail::plain_file_name(suggested ? suggested : ""), detail::anything_at);
-  webkit_download_set_destination(download, path.c_str());
-  return TRUE;
-}
-
-void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer) {
-  if (!window_accepts_download(download)) return webkit_download_cancel(download);
-  g_signal_connect(download, "decide-destination", G_CALLBACK(place_download), nullptr);
 }
 
 // GL_RENDERER of a context made on the display, or nothing when the display offers no GL.
@@ -130,27 +95,19 @@ detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
 
 }  // namespace
 
-GtkPlatform::~GtkPlatform() {
-  g_clear_object(&web_.session);
-  g_clear_object(&web_.context);
-  g_clear_object(&web_.icon);
-  g_clear_object(&menu_model_);
-  g_clear_object(&application_);
-}
-
 Result<> GtkPlatform::init(App& app) {
   if (!gtk_init_check()) return fail("cannot open the display");
   web_.rendering = choose_rendering_path(gdk_display_get_default());
   const auto& id = app.context().identity.identifier;
   // Uniqueness is ours (the hand-over socket), not the session bus's.
-  application_ = gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
-                                     G_APPLICATION_NON_UNIQUE);
+  application_ = adopt(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,
+                                           G_APPLICATION_NON_UNIQUE));
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
   if (auto made = make_web_state(app); !made) return made;
   if (auto png = app.context().window_icon.load()) {
     g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
-    web_.icon = gdk_texture_new_from_bytes(bytes, nullptr);
+    web_.icon = adopt(gdk_texture_new_from_bytes(bytes, nullptr));
   }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
@@ -159,14 +116,15 @@ Result<> GtkPlatform::init(App& app) {
 
 void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
   menu_bar_ = std::move(bar);
-  actions_ = {.application = application_, .identity = app.context().identity, .quit = [this] { quit(0); }};
-  add_application_actions(application_, actions_);
-  menu_model_ = make_menu_model(menu_bar_);
+  actions_ = {
+      .application = application_.get(), .identity = app.context().identity, .quit = [this] { quit(0); }};
+  add_application_actions(application_.get(), actions_);
+  menu_model_ = adopt(make_menu_model(menu_bar_));
   // GTK takes the bar once the application is registered, which "startup" marks.
-  g_signal_connect(application_, "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
+  g_signal_connect(application_.get(), "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
                      gtk_application_set_menubar(GTK_APPLICATION(application), G_MENU_MODEL(model));
                    }),
-                   menu_model_);
+                   menu_model_.get());
 }
 
 Result<> GtkPlatform::make_web_state(App& app) {
@@ -175,21 +133,15 @@ Result<> GtkPlatform::make_web_state(App& app) {
   std::string cache = data_folder(g_get_user_cache_dir(), id);
   make_owner_only_folder(data);
   make_owner_only_folder(cache);
-  web_.session = webkit_network_session_new(data.c_str(), cache.c_str());
+  web_.session = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
   // The session folder alone keeps web storage; cookies need their own persistent store.
   std::string cookies = data + "/cookies.sqlite";
-  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session),
+  webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  g_signal_connect(web_.session, "download-started", G_CALLBACK(on_download_started), nullptr);
+  handle_downloads(web_.session.get());
 
-  web_.context = webkit_web_context_new();
-  std::string scheme(kLocalScheme);
-  webkit_web_context_register_uri_scheme(web_.context, scheme.c_str(), serve_local,
-                                         const_cast<Assets*>(&app.context().assets), nullptr);
-  // Local: remote pages may neither load nor navigate to it. Secure: a secure context.
-  auto* security = webkit_web_context_get_security_manager(web_.context);
-  webkit_security_manager_register_uri_scheme_as_local(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  web_.context = adopt(webkit_web_context_new());
+  register_local_scheme(web_.context.get(), app.context().assets);
   return load_page_bridge(app);
 }
 
@@ -200,8 +152,8 @@ Result<> GtkPlatform::load_page_bridge(App& app) {
   if (config.global_name.empty()) return {};
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
-  webkit_web_context_add_path_to_sandbox(web_.context, folder->c_str(), TRUE);
-  webkit_web_context_set_web_process_extensions_directory(web_.context, folder->c_str());
+  webkit_web_context_add_path_to_sandbox(web_.context.get(), folder->c_str(), TRUE);
+  webkit_web_context_set_web_process_extensions_directory(web_.context.get(), folder->c_str());
   GVariantBuilder link_origins, origins;
   g_variant_builder_init(&link_origins, G_VARIANT_TYPE_STRING_ARRAY);
   for (const auto& origin : link_listener_origins(config))
@@ -209,27 +161,27 @@ Result<> GtkPlatform::load_page_bridge(App& app) {
   g_variant_builder_init(&origins, G_VARIANT_TYPE_STRING_ARRAY);
   for (const auto& origin : config.permissions.origins) g_variant_builder_add(&origins, "s", origin.c_str());
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      web_.context, g_variant_new(kSettingsType, config.global_name.c_str(), &link_origins, &origins));
+      web_.context.get(), g_variant_new(kSettingsType, config.global_name.c_str(), &link_origins, &origins));
   web_.bridged = &app;
   return {};
 }
 
 int GtkPlatform::run(std::function<void()> launched) {
   launched_ = std::move(launched);
-  g_signal_connect(application_, "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
+  g_signal_connect(application_.get(), "activate", G_CALLBACK(+[](GApplication*, gpointer self) {
                      auto* platform = static_cast<GtkPlatform*>(self);
                      if (auto once = std::exchange(platform->launched_, nullptr)) once();
                    }),
                    this);
   // No arguments: they belong to the program, not to GApplication's own parsing.
-  int loop_status = g_application_run(G_APPLICATION(application_), 0, nullptr);
+  int loop_status = g_application_run(G_APPLICATION(application_.get()), 0, nullptr);
   return status_ != 0 ? status_ : loop_status;
 }
 
 void GtkPlatform::quit(int status) {
   post([this, status] {
     status_ = status;
-    g_application_quit(G_APPLICATION(application_));
+    g_application_quit(G_APPLICATION(application_.get()));
   });
 }
 
@@ -246,7 +198,7 @@ void GtkPlatform::post(std::function<void()> task) {
 
 Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, const WindowConfig& config,
                                                                          std::function<void()> gone) {
-  return make_window(application_, web_, config, menu_bar_, std::move(gone));
+  return make_window(*this, web_, config, menu_bar_, std::move(gone));
 }
 
 }  // namespace webshell::gtk

@@ -8,21 +8,21 @@
 #include "../rendering_choice.h"
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
+#include "gtk_owned.h"
 
 namespace webshell::gtk {
 
 // Shared web state of every window: one context (local scheme) and one persistent session.
 struct WebState {
-  WebKitWebContext* context = nullptr;
-  WebKitNetworkSession* session = nullptr;
-  GdkTexture* icon = nullptr;  // default window icon, if the application gave one
-  App* bridged = nullptr;      // the application whose bridge pages get; null: none
+  Owned<WebKitWebContext> context;
+  Owned<WebKitNetworkSession> session;
+  Owned<GdkTexture> icon;  // default window icon, if the application gave one
+  App* bridged = nullptr;  // the application whose bridge pages get; null: none
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
 };
 
 class GtkPlatform final : public detail::Platform {
  public:
-  ~GtkPlatform() override;
   Result<> init(App& app) override;
   void install_menu_bar(App& app, MenuBar bar) override;
   int run(std::function<void()> launched) override;
@@ -39,17 +39,21 @@ class GtkPlatform final : public detail::Platform {
   Result<Image> decode_image(std::span<const std::uint8_t> bytes) const override;
   Result<std::string> standard_folder(detail::Folder folder, std::string_view identifier) const override;
   void reveal(App& app, const std::string& path, std::function<void(Result<>)> done) override;
+  void open_external(App& app, const std::string& url, std::function<void(Result<>)> done) override;
+  std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
+                                         std::function<void()> task) override;
+  std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
 
-  GtkApplication* application() const { return application_; }
+  GtkApplication* application() const { return application_.get(); }
 
  private:
   Result<> make_web_state(App& app);
   Result<> load_page_bridge(App& app);
 
-  GtkApplication* application_ = nullptr;
+  Owned<GtkApplication> application_;
   WebState web_;
   MenuBar menu_bar_;
-  GMenuModel* menu_model_ = nullptr;
+  Owned<GMenuModel> menu_model_;
   ApplicationActions actions_;
   std::function<void()> launched_;
   int status_ = 0;
@@ -67,7 +71,7 @@ NativeParts parts_of(detail::NativeWindow& native);
 bool window_accepts_download(WebKitDownload* download);
 
 // Defined in gtk_window.cpp.
-Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkApplication* application, const WebState& web,
+Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkPlatform& platform, const WebState& web,
                                                           const WindowConfig& config, const MenuBar& menu_bar,
                                                           std::function<void()> gone);
 

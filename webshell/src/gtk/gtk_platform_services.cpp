@@ -1,5 +1,5 @@
-// What the GTK platform offers the portable operations: screens, the cursor, decoding images, the
-// standard folders and the file manager.
+// What the GTK platform offers the portable code: screens, the cursor, decoding images, the
+// standard folders, the file manager and the browser, timers and the network's return.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/x11/gdkx.h>
 #include <unistd.h>
@@ -134,6 +134,67 @@ void GtkPlatform::reveal(App& app, const std::string& path, std::function<void(R
   g_autofree char* folder = g_filename_to_uri(path_text::dirname(path).c_str(), nullptr, nullptr);
   if (!folder) return done(fail("the folder has no URI"));
   done(opener->open(folder));
+}
+
+// The configured opener (the desktop's default handler): the same command pages reach through
+// the opener operations, so both open links alike.
+void GtkPlatform::open_external(App& app, const std::string& url, std::function<void(Result<>)> done) {
+  auto* opener = app.facility<Opener>();
+  if (!opener) return done(fail(ErrorKind::kUnsupported, "this application has no opener"));
+  if (auto started = opener->open(url, done); !started) done(started);
+}
+
+namespace {
+
+// A one-shot main-loop timeout, removed if it goes before it fires.
+class Timeout final : public detail::Pending {
+ public:
+  Timeout(std::chrono::milliseconds delay, std::function<void()> task) : task_(std::move(task)) {
+    id_ = g_timeout_add(static_cast<guint>(delay.count()), fire, this);
+  }
+  ~Timeout() override {
+    if (id_) g_source_remove(id_);
+  }
+
+ private:
+  static gboolean fire(gpointer data) {
+    auto* self = static_cast<Timeout*>(data);
+    self->id_ = 0;
+    auto task = std::move(self->task_);  // the task may drop this handle
+    task();
+    return G_SOURCE_REMOVE;
+  }
+  std::function<void()> task_;
+  guint id_ = 0;
+};
+
+// GIO's default network monitor, which belongs to the process; only the handler is ours.
+class NetworkWatch final : public detail::Pending {
+ public:
+  explicit NetworkWatch(std::function<void()> back) : back_(std::move(back)) {
+    monitor_ = g_network_monitor_get_default();
+    handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(changed), this);
+  }
+  ~NetworkWatch() override { g_signal_handler_disconnect(monitor_, handler_); }
+
+ private:
+  static void changed(GNetworkMonitor*, gboolean available, gpointer data) {
+    if (available) static_cast<NetworkWatch*>(data)->back_();
+  }
+  std::function<void()> back_;
+  GNetworkMonitor* monitor_ = nullptr;
+  gulong handler_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<detail::Pending> GtkPlatform::after(std::chrono::milliseconds delay,
+                                                    std::function<void()> task) {
+  return std::make_unique<Timeout>(delay, std::move(task));
+}
+
+std::unique_ptr<detail::Pending> GtkPlatform::watch_network(std::function<void()> back) {
+  return std::make_unique<NetworkWatch>(std::move(back));
 }
 
 }  // namespace webshell::gtk

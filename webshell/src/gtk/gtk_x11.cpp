@@ -4,6 +4,9 @@
 #include <gdk/x11/gdkx.h>
 
 #include <algorithm>
+#include <vector>
+
+#include "gtk_owned.h"
 
 namespace webshell::gtk {
 
@@ -44,6 +47,83 @@ bool has_wm_state(const X11Window& x, const char* state) {
   }
   if (data) XFree(data);
   return found;
+}
+
+}  // namespace webshell::gtk
+
+namespace webshell::gtk {
+
+namespace {
+
+// Moves the window so that its frame is centred; true once the frame's size was known.
+bool centre_frame(GtkWidget* widget) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  auto x = x11_of(GTK_WINDOW(widget));
+  if (!x) return true;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
+  if (!monitor) return true;
+  GdkRectangle area;
+  gdk_monitor_get_geometry(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+  width = std::max(width, gdk_surface_get_width(surface));
+  height = std::max(height, gdk_surface_get_height(surface));
+  const int scale = gdk_surface_get_scale_factor(surface);
+  auto [left, right, top, bottom] = frame_extents(*x);  // physical pixels
+  const long frame_width = long{width} * scale + left + right;
+  const long frame_height = long{height} * scale + top + bottom;
+  // The window manager places the frame's corner where the client asks to be (north-west gravity).
+  XMoveWindow(x->display, x->xid,
+              static_cast<int>(area.x * scale + std::max(0L, (area.width * scale - frame_width) / 2)),
+              static_cast<int>(area.y * scale + std::max(0L, (area.height * scale - frame_height) / 2)));
+  return left || right || top || bottom;
+}
+
+// The window manager may frame the window only after it is mapped: until it tells the frame's
+// size, the window is centred as if it had none, and centred again once the size is known (within
+// a second).
+void centre_on_screen(GtkWidget* widget, gpointer) {
+  if (centre_frame(widget)) return;
+  struct Wait {
+    Owned<GtkWidget> window;
+    int checks = 0;
+  };
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 50,
+      +[](gpointer data) {
+        auto* wait = static_cast<Wait*>(data);
+        GtkWidget* window = wait->window.get();
+        bool done = !gtk_widget_get_mapped(window) || centre_frame(window) || ++wait->checks >= 20;
+        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+      },
+      new Wait{Owned<GtkWidget>(GTK_WIDGET(g_object_ref(widget)))},
+      +[](gpointer data) { delete static_cast<Wait*>(data); });
+}
+
+// _NET_WM_ICON: width, height, then ARGB pixels, one per long.
+void set_icon(GtkWidget* widget, gpointer data) {
+  auto* texture = GDK_TEXTURE(data);
+  auto x = x11_of(GTK_WINDOW(widget));
+  if (!x) return;
+  int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+  std::vector<guint32> argb(static_cast<std::size_t>(width) * height);
+  gdk_texture_download(texture, reinterpret_cast<guchar*>(argb.data()), width * 4);
+  std::vector<unsigned long> property{static_cast<unsigned long>(width), static_cast<unsigned long>(height)};
+  property.insert(property.end(), argb.begin(), argb.end());
+  XChangeProperty(x->display, x->xid, XInternAtom(x->display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(property.data()),
+                  static_cast<int>(property.size()));
+}
+
+}  // namespace
+
+void centre_when_mapped(GtkWindow* window) {
+  g_signal_connect_after(window, "map", G_CALLBACK(centre_on_screen), nullptr);
+}
+
+void set_icon_when_realized(GtkWindow* window, GdkTexture* icon) {
+  g_signal_connect_after(window, "realize", G_CALLBACK(set_icon), icon);
 }
 
 }  // namespace webshell::gtk

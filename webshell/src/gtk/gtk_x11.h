@@ -1,5 +1,6 @@
 #pragma once
-// What GTK 4 does not expose of a window on X11: its id, the window manager's frame and states.
+// What GTK 4 does not expose of a window on X11: its id, the window manager's frame and states,
+// its position and its icon. The Cocoa backend has no counterpart: AppKit offers all of these.
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
@@ -21,5 +22,14 @@ std::array<long, 4> frame_extents(const X11Window& x);
 
 // Whether _NET_WM_STATE holds `state` (e.g. "_NET_WM_STATE_HIDDEN") now, as the server has it.
 bool has_wm_state(const X11Window& x, const char* state);
+
+// GTK 4 has no window position: on X11 the window's frame is placed in the middle of its monitor
+// once it is mapped. GDK measures in logical pixels, X in physical ones (GDK_SCALE).
+void centre_when_mapped(GtkWindow* window);
+
+// GTK 4 takes window icons only from an icon theme: on X11 the pixels of `icon` go to the window
+// manager once the X window exists, before it is mapped, so GTK's default icon never shows.
+// `icon` outlives the window.
+void set_icon_when_realized(GtkWindow* window, GdkTexture* icon);
 
 }  // namespace webshell::gtk

@@ -1,6 +1,7 @@
 // Loaded by WebKit into every web process. Gives each frame's page the bridge object and, when
 // asked, the link-click listener. Each call goes to the shell with the URI of the frame that
 // made it, read here from WebKit, so the shell never has to believe the page about who it is.
+// No Cocoa counterpart: WKWebView gives script messages with reply (cocoa_bridge.mm) instead.
 #include <webkit/webkit-web-process-extension.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "../../link_listener_script.h"
 #include "../bridge_protocol.h"
+#include "../gtk_owned.h"
 
 namespace {
 
@@ -55,15 +57,15 @@ struct FrameLink {
   const Settings* settings;
 };
 
+using webshell::gtk::Owned;
+
 struct PendingCall {
-  JSCValue* resolve;
-  JSCValue* reject;
+  Owned<JSCValue> resolve;
+  Owned<JSCValue> reject;
 };
 
 // A call made for its effect: its result goes unused.
-void discard(JSCValue* result) {
-  if (result) g_object_unref(result);
-}
+void discard(JSCValue* result) { Owned<JSCValue> unused(result); }
 
 void settle(JSCValue* callback, const char* text) {
   discard(jsc_value_function_call(callback, G_TYPE_STRING, text, G_TYPE_NONE));
@@ -79,12 +81,10 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     gboolean ok = FALSE;
     const char* text = nullptr;
     g_variant_get(parameters, "(b&s)", &ok, &text);
-    settle(ok ? call->resolve : call->reject, text);
+    settle(ok ? call->resolve.get() : call->reject.get(), text);
   } else {
-    settle(call->reject, error ? error->message : "the shell gave no answer");
+    settle(call->reject.get(), error ? error->message : "the shell gave no answer");
   }
-  g_object_unref(call->resolve);
-  g_object_unref(call->reject);
   delete call;
 }
 
@@ -108,7 +108,8 @@ void on_invoke(const char* operation, const char* args, JSCValue* resolve, JSCVa
   auto* message = webkit_user_message_new(
       kInvokeMessage,
       g_variant_new(kInvokeType, operation, args, uri ? uri : "", webkit_frame_is_main_frame(frame)));
-  auto* call = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
+  auto* call = new PendingCall{Owned<JSCValue>(JSC_VALUE(g_object_ref(resolve))),
+                               Owned<JSCValue>(JSC_VALUE(g_object_ref(reject)))};
   webkit_web_page_send_message_to_view(page, message, nullptr, on_reply, call);
 }
 
