@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform.h"
+
 namespace {
 
 using webshell::MenuRole;
@@ -46,19 +48,24 @@ std::string action_name(StandardAction action) {
   return "?";
 }
 
+// "ctrl+opt+shift+cmd+k", or nothing.
+std::string keys_of(const std::optional<webshell::Shortcut>& shortcut) {
+  std::string keys;
+  if (shortcut) {
+    const auto& m = shortcut->modifiers;
+    for (auto [on, name] :
+         {std::pair{m.control, "ctrl+"}, {m.option, "opt+"}, {m.shift, "shift+"}, {m.command, "cmd+"}})
+      if (on) keys += name;
+    keys += shortcut->key;
+  }
+  return keys;
+}
+
 // "Label | ctrl+opt+shift+cmd+k | action", or "---" for a separator.
 std::string describe(const webshell::MenuItem& item) {
   const auto* action = std::get_if<webshell::MenuAction>(&item);
   if (!action) return "---";
-  std::string keys;
-  if (action->shortcut) {
-    const auto& m = action->shortcut->modifiers;
-    for (auto [on, name] :
-         {std::pair{m.control, "ctrl+"}, {m.option, "opt+"}, {m.shift, "shift+"}, {m.command, "cmd+"}})
-      if (on) keys += name;
-    keys += action->shortcut->key;
-  }
-  return action->label + " | " + keys + " | " + action_name(action->action) +
+  return action->label + " | " + keys_of(action->shortcut) + " | " + action_name(action->action) +
          (action->enabled ? "" : " (disabled)");
 }
 
@@ -124,6 +131,69 @@ TEST(MenuBar, MetaIsDeclaredAsCommand) {
   EXPECT_EQ(webshell::make_shortcut('F', {kControl, kMeta}),
             (webshell::Shortcut{.key = 'f', .modifiers = {.command = true, .control = true}}));
   EXPECT_EQ(webshell::make_shortcut('q', {kMeta}), webshell::make_shortcut('q', {kCommand}));
+}
+
+using webshell::detail::MenuEntry;
+
+// One line an entry, submenus' entries indented; page handles show as "#rid".
+void describe(const std::vector<MenuEntry>& entries, const std::string& indent,
+              std::vector<std::string>& lines) {
+  for (const auto& entry : entries) {
+    if (entry.kind == MenuEntry::Kind::kSeparator) {
+      lines.push_back(indent + "---");
+    } else if (entry.kind == MenuEntry::Kind::kSubmenu) {
+      const char* role = entry.role == MenuEntry::Role::kWindows ? " (windows)"
+                         : entry.role == MenuEntry::Role::kHelp  ? " (help)"
+                                                                 : "";
+      lines.push_back(indent + entry.text + role);
+      describe(entry.items, indent + "  ", lines);
+    } else {
+      std::string action = entry.action ? action_name(*entry.action) : "#" + std::to_string(entry.rid);
+      lines.push_back(indent + entry.text + " | " + keys_of(entry.shortcut) + " | " + action +
+                      (entry.enabled ? "" : " (disabled)"));
+    }
+  }
+}
+
+// The bar crosses to the backends as the snapshot page menus use, its keys as pressed: where
+// Control is the primary modifier, the bar's Command and Control trade places.
+TEST(MenuBar, SnapshotCarriesActionsRolesAndKeysAsPressed) {
+  using enum webshell::ModifierKey;
+  using enum StandardAction;
+  using webshell::make_shortcut;
+  using webshell::MenuAction;
+  const webshell::MenuBar bar = {
+      {.title = "Edit",
+       .items = {MenuAction{"Undo", make_shortcut('z', {kCommand}), kUndo, true}, webshell::MenuSeparator{},
+                 MenuAction{"Redo", make_shortcut('z', {kShift, kCommand}), kRedo, false}}},
+      {.title = "View",
+       .items = {MenuAction{"Full Screen", make_shortcut('f', {kControl, kMeta}), kToggleFullScreen, true},
+                 MenuAction{"Only Control", make_shortcut('k', {kControl}), kHideOthers, true}}},
+      {.title = "Window",
+       .items = {MenuAction{"Zoom", std::nullopt, kZoom, true}},
+       .role = MenuRole::kWindows},
+      {.title = "Help", .items = {}, .role = MenuRole::kHelp},
+  };
+  struct Case {
+    bool primary_is_command;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {true,
+       {"Edit", "  Undo | cmd+z | undo", "  ---", "  Redo | shift+cmd+z | redo (disabled)", "View",
+        "  Full Screen | ctrl+cmd+f | toggleFullScreen", "  Only Control | ctrl+k | hideOthers",
+        "Window (windows)", "  Zoom |  | zoom", "Help (help)"}},
+      {false,
+       {"Edit", "  Undo | ctrl+z | undo", "  ---", "  Redo | ctrl+shift+z | redo (disabled)", "View",
+        "  Full Screen | ctrl+cmd+f | toggleFullScreen", "  Only Control | cmd+k | hideOthers",
+        "Window (windows)", "  Zoom |  | zoom", "Help (help)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.primary_is_command ? "Command is primary" : "Control is primary");
+    std::vector<std::string> lines;
+    describe(webshell::detail::menu_bar_snapshot(bar, c.primary_is_command).items, "", lines);
+    EXPECT_EQ(lines, c.lines);
+  }
 }
 
 }  // namespace

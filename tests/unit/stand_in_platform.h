@@ -165,7 +165,7 @@ class StandInPlatform final : public StandInServices {
   std::map<std::string, std::shared_ptr<StandInWindowRecord>> windows;
 
   Result<> init(App&) override { return {}; }
-  void install_menu_bar(App&, MenuBar) override {}
+  void install_menu_bar(App&, detail::MenuSnapshot) override {}
   int run(std::function<void()> launched) override {
     if (launched) launched();
     return 0;
@@ -206,7 +206,7 @@ class QueuedPlatform final : public webshell::testing::StandInServices {
   };
   explicit QueuedPlatform(std::shared_ptr<Queue> queue) : queue_(std::move(queue)) {}
   webshell::Result<> init(webshell::App&) override { return {}; }
-  void install_menu_bar(webshell::App&, webshell::MenuBar) override {}
+  void install_menu_bar(webshell::App&, webshell::detail::MenuSnapshot) override {}
   int run(std::function<void()>) override { return 0; }
   void quit(int) override {}
   void post(std::function<void()> task) override {

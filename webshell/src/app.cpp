@@ -89,7 +89,9 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
   if (!state.context.bridge.global_name.empty()) state.bridge = std::make_unique<detail::BridgeHost>(*app);
   // The name the system reports for the running application is the identity's.
-  state.platform->install_menu_bar(*app, default_menu_bar(state.context.identity.name));
+  state.platform->install_menu_bar(*app,
+                                   detail::menu_bar_snapshot(default_menu_bar(state.context.identity.name),
+                                                             state.platform->traits().primary_is_command));
   return app;
 }
 

@@ -322,6 +322,7 @@ class Snapshot {
       if (!node || depth > kDeepest) continue;
       MenuEntry entry{.kind = kind_of(*node),
                       .rid = rid,
+                      .action = std::nullopt,
                       .text = node->text,
                       .enabled = node->enabled,
                       .checked = node->checked,

@@ -1,6 +1,9 @@
 #include "webshell/menu.h"
 
 #include <cctype>
+#include <utility>
+
+#include "platform.h"
 
 namespace webshell {
 
@@ -76,3 +79,57 @@ MenuBar default_menu_bar(std::string_view app_name) {
 }
 
 }  // namespace webshell
+
+namespace webshell::detail {
+
+namespace {
+
+// The bar's Command is the primary modifier and its Control the other one, so where Control is
+// primary the two trade places.
+Shortcut as_pressed(Shortcut shortcut, bool primary_is_command) {
+  if (!primary_is_command) std::swap(shortcut.modifiers.command, shortcut.modifiers.control);
+  return shortcut;
+}
+
+MenuEntry::Role role_of(MenuRole role) {
+  switch (role) {
+    case MenuRole::kNone:
+      return MenuEntry::Role::kNone;
+    case MenuRole::kWindows:
+      return MenuEntry::Role::kWindows;
+    case MenuRole::kHelp:
+      return MenuEntry::Role::kHelp;
+  }
+  return MenuEntry::Role::kNone;
+}
+
+MenuEntry entry_of(const MenuItem& item, bool primary_is_command) {
+  MenuEntry entry;
+  const auto* action = std::get_if<MenuAction>(&item);
+  if (!action) {
+    entry.kind = MenuEntry::Kind::kSeparator;
+    return entry;
+  }
+  entry.action = action->action;
+  entry.text = action->label;
+  entry.enabled = action->enabled;
+  if (action->shortcut) entry.shortcut = as_pressed(*action->shortcut, primary_is_command);
+  return entry;
+}
+
+}  // namespace
+
+MenuSnapshot menu_bar_snapshot(const MenuBar& bar, bool primary_is_command) {
+  MenuSnapshot snapshot;
+  for (const Menu& menu : bar) {
+    MenuEntry submenu;
+    submenu.kind = MenuEntry::Kind::kSubmenu;
+    submenu.text = menu.title;
+    submenu.role = role_of(menu.role);
+    for (const MenuItem& item : menu.items) submenu.items.push_back(entry_of(item, primary_is_command));
+    snapshot.items.push_back(std::move(submenu));
+  }
+  return snapshot;
+}
+
+}  // namespace webshell::detail

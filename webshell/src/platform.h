@@ -55,16 +55,20 @@ struct WindowState {
   bool always_on_top = false;
 };
 
-// A page-built menu as it is at the moment it is shown: plain values, no handles to follow.
+// A menu as it is at the moment it is shown: plain values, no handles to follow. Page menus and the
+// application's own bar both cross to the backend in this form.
 struct MenuEntry {
   enum class Kind { kSubmenu, kItem, kCheck, kSeparator };
   enum class Role { kNone, kWindows, kHelp };  // menus the system fills on its own
   Kind kind = Kind::kItem;
   std::uint32_t rid = 0;  // what MenuChosen is told
+  // Carried out by the system instead of being told to MenuChosen: the application bar's items.
+  std::optional<StandardAction> action;
   std::string text;
   bool enabled = true;
   bool checked = false;
-  std::optional<Shortcut> shortcut;  // read from the page's accelerator by the portable rule
+  // Keys as pressed: Control is the Control key and Command the Command (Super) key.
+  std::optional<Shortcut> shortcut;
   std::optional<Image> icon;
   Role role = Role::kNone;
   std::vector<MenuEntry> items;
@@ -73,6 +77,10 @@ struct MenuSnapshot {
   std::string title;
   std::vector<MenuEntry> items;
 };
+// The application's bar as a snapshot: its menus as submenus with their roles, its shortcuts in keys
+// as pressed, where the bar's Command means the platform's primary modifier (Control on Linux).
+MenuSnapshot menu_bar_snapshot(const MenuBar& bar, bool primary_is_command);
+
 // An item of a shown menu was chosen; returns the item's checked state afterwards.
 using MenuChosen = std::function<bool(std::uint32_t rid)>;
 
@@ -144,7 +152,7 @@ class Platform {
   // Main thread, once: opens the display and creates the application object.
   virtual Result<> init(App& app) = 0;
   // Main thread, once, after init and before any window exists: the application's menu bar.
-  virtual void install_menu_bar(App& app, MenuBar bar) = 0;
+  virtual void install_menu_bar(App& app, MenuSnapshot bar) = 0;
   // Main thread. Runs the loop; calls `launched` once when launching has finished.
   // Returns the status given to quit(), or 0 when the last window closed.
   virtual int run(std::function<void()> launched) = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The portable menu bar and page menus rendered with AppKit. Main thread only.
+// Menu snapshots rendered with AppKit: the application's bar and page menus. Main thread only.
 #import <Cocoa/Cocoa.h>
 #import <WebKit/WebKit.h>
 
@@ -9,9 +9,9 @@
 
 namespace webshell::cocoa {
 
-// Makes `bar` the application's main menu; returns the object that the
-// items' targets need kept alive. Main thread, before any window exists.
-id install_main_menu(const MenuBar& bar, const Identity& identity);
+// Makes `bar` the application's main menu, its About item showing `identity`. Main thread, before
+// any window exists.
+void install_main_menu(const detail::MenuSnapshot& bar, const Identity& identity);
 
 // Shows a page menu as a pop-up over `view`, at `at` in page coordinates; its items run `chosen`.
 void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,

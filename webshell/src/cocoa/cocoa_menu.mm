@@ -1,12 +1,12 @@
-// The application menu bar on Cocoa: the shared menu model mapped to standard AppKit actions sent
-// along the responder chain, plus the Services, Windows and Help registrations; page menus as
-// pop-ups and as the menu bar.
+// Menu snapshots rendered with AppKit: the application's bar, whose standard items send AppKit's
+// standard actions along the responder chain, and page menus as pop-ups and as the menu bar, all
+// by one builder.
 #include "cocoa_menu.h"
 
 #include <algorithm>
 #include <cstring>
 #include <set>
-#include <variant>
+#include <utility>
 
 #include "cocoa_platform.h"
 
@@ -38,107 +38,6 @@
 }
 
 @end
-
-namespace webshell::cocoa {
-
-namespace {
-
-// The key equivalent and modifier mask of a shortcut.
-NSString* key_equivalent_of(const Shortcut& shortcut) { return ns_string(std::string(1, shortcut.key)); }
-
-NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
-  NSEventModifierFlags flags = 0;
-  if (modifiers.command) flags |= NSEventModifierFlagCommand;
-  if (modifiers.shift) flags |= NSEventModifierFlagShift;
-  if (modifiers.option) flags |= NSEventModifierFlagOption;
-  if (modifiers.control) flags |= NSEventModifierFlagControl;
-  return flags;
-}
-
-// Standard messages with no fixed receiver: AppKit delivers them to the focused web view, the key
-// window or the application, whichever answers first.
-SEL selector_of(StandardAction action) {
-  switch (action) {
-    case StandardAction::kAbout:
-      return @selector(orderFrontAboutPanel:);
-    case StandardAction::kServices:
-      return nullptr;
-    case StandardAction::kHide:
-      return @selector(hide:);
-    case StandardAction::kHideOthers:
-      return @selector(hideOtherApplications:);
-    case StandardAction::kQuit:
-      return @selector(terminate:);
-    case StandardAction::kCloseWindow:
-      return @selector(performClose:);
-    case StandardAction::kUndo:
-      return @selector(undo:);
-    case StandardAction::kRedo:
-      return @selector(redo:);
-    case StandardAction::kCut:
-      return @selector(cut:);
-    case StandardAction::kCopy:
-      return @selector(copy:);
-    case StandardAction::kPaste:
-      return @selector(paste:);
-    case StandardAction::kSelectAll:
-      return @selector(selectAll:);
-    case StandardAction::kToggleFullScreen:
-      return @selector(toggleFullScreen:);
-    case StandardAction::kMinimize:
-      return @selector(performMiniaturize:);
-    case StandardAction::kZoom:
-      return @selector(performZoom:);
-  }
-  return nullptr;
-}
-
-NSMenuItem* action_item(const MenuAction& action, WSAboutPanel* about) {
-  NSString* key = action.shortcut ? key_equivalent_of(*action.shortcut) : @"";
-  NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(action.label)
-                                                action:selector_of(action.action)
-                                         keyEquivalent:key];
-  if (action.shortcut) item.keyEquivalentModifierMask = modifier_flags_of(action.shortcut->modifiers);
-  if (action.action == StandardAction::kAbout) item.target = about;
-  if (action.action == StandardAction::kServices) {
-    item.submenu = [[NSMenu alloc] initWithTitle:item.title];
-    NSApp.servicesMenu = item.submenu;  // the system fills it
-  }
-  // Menus validate their own items; an item meant to be off gets no action, which AppKit greys out.
-  if (!action.enabled) item.action = nullptr;
-  return item;
-}
-
-NSMenuItem* item_of(const MenuItem& entry, WSAboutPanel* about) {
-  if (const auto* action = std::get_if<MenuAction>(&entry)) return action_item(*action, about);
-  return [NSMenuItem separatorItem];
-}
-
-}  // namespace
-
-id install_main_menu(const MenuBar& bar, const Identity& identity) {
-  WSAboutPanel* about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
-                                                   version:ns_string(identity.version)];
-  NSMenu* main = [[NSMenu alloc] initWithTitle:@""];
-  NSMenu* windows = nil;
-  NSMenu* help = nil;
-  for (const Menu& menu : bar) {
-    NSMenu* submenu = [[NSMenu alloc] initWithTitle:ns_string(menu.title)];
-    for (const MenuItem& entry : menu.items) [submenu addItem:item_of(entry, about)];
-    NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:submenu.title action:nullptr keyEquivalent:@""];
-    holder.submenu = submenu;
-    [main addItem:holder];
-    if (menu.role == MenuRole::kWindows) windows = submenu;
-    if (menu.role == MenuRole::kHelp) help = submenu;
-  }
-  NSApp.mainMenu = main;
-  // The system lists the open windows in one and adds its help search to the other.
-  if (windows) NSApp.windowsMenu = windows;
-  if (help) NSApp.helpMenu = help;
-  return about;
-}
-
-}  // namespace webshell::cocoa
 
 // The target of every page menu item; the item's tag is its handle.
 @interface WSPageMenuTarget : NSObject
@@ -174,11 +73,40 @@ namespace {
 
 using detail::MenuEntry;
 
-// The menus of a page's bar that play a role (windows, help).
-struct PageMenuRoles {
-  NSMenu* windows = nil;
-  NSMenu* help = nil;
-};
+NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
+  NSEventModifierFlags flags = 0;
+  if (modifiers.command) flags |= NSEventModifierFlagCommand;
+  if (modifiers.shift) flags |= NSEventModifierFlagShift;
+  if (modifiers.option) flags |= NSEventModifierFlagOption;
+  if (modifiers.control) flags |= NSEventModifierFlagControl;
+  return flags;
+}
+
+// Standard messages with no fixed receiver: AppKit delivers them to the focused web view, the key
+// window or the application, whichever answers first.
+// Services is a menu the system fills, not an action.
+SEL selector_of(StandardAction action) {
+  using enum StandardAction;
+  const std::pair<StandardAction, SEL> selectors[] = {
+      {kAbout, @selector(orderFrontAboutPanel:)},
+      {kHide, @selector(hide:)},
+      {kHideOthers, @selector(hideOtherApplications:)},
+      {kQuit, @selector(terminate:)},
+      {kCloseWindow, @selector(performClose:)},
+      {kUndo, @selector(undo:)},
+      {kRedo, @selector(redo:)},
+      {kCut, @selector(cut:)},
+      {kCopy, @selector(copy:)},
+      {kPaste, @selector(paste:)},
+      {kSelectAll, @selector(selectAll:)},
+      {kToggleFullScreen, @selector(toggleFullScreen:)},
+      {kMinimize, @selector(performMiniaturize:)},
+      {kZoom, @selector(performZoom:)},
+  };
+  for (const auto& [known, selector] : selectors)
+    if (known == action) return selector;
+  return nullptr;
+}
 
 // Menu images are drawn at the menu's own size, whatever the page gave.
 constexpr CGFloat kMenuImageSide = 16;
@@ -193,53 +121,93 @@ NSImage* image_of(const Image& image) {
   return shown;
 }
 
-NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, WSPageMenuTarget* target,
-                PageMenuRoles* roles) {
-  NSMenu* menu = [[NSMenu alloc] initWithTitle:ns_string(title)];
-  menu.autoenablesItems = NO;  // the page's own enabled flags hold
-  for (const auto& entry : entries) {
-    if (entry.kind == MenuEntry::Kind::kSeparator) {
-      [menu addItem:[NSMenuItem separatorItem]];
-      continue;
-    }
-    NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(entry.text)
-                                                  action:nullptr
-                                           keyEquivalent:@""];
-    if (entry.kind == MenuEntry::Kind::kSubmenu) {
-      item.submenu = menu_of(entry.text, entry.items, target, roles);
-      if (roles && entry.role == MenuEntry::Role::kWindows) roles->windows = item.submenu;
-      if (roles && entry.role == MenuEntry::Role::kHelp) roles->help = item.submenu;
-    } else {
-      item.target = target;  // held weakly: the menu keeps it in representedObject
-      item.representedObject = target;
-      item.action = @selector(chosen:);
-      item.tag = static_cast<NSInteger>(entry.rid);
-      if (entry.kind == MenuEntry::Kind::kCheck) {
-        item.state = entry.checked ? NSControlStateValueOn : NSControlStateValueOff;
-        [target addCheckItem:item.tag];
-      }
-      if (entry.shortcut) {
-        item.keyEquivalent = key_equivalent_of(*entry.shortcut);
-        item.keyEquivalentModifierMask = modifier_flags_of(entry.shortcut->modifiers);
-      }
-      if (entry.icon) item.image = image_of(*entry.icon);
-    }
-    item.enabled = entry.enabled;
-    [menu addItem:item];
+// What the items of one snapshot answer to, and the menus of it that play a role.
+struct MenuContext {
+  WSPageMenuTarget* page = nil;
+  WSAboutPanel* about = nil;
+  NSMenu* windows = nil;
+  NSMenu* help = nil;
+};
+
+// Items hold their targets weakly: the item keeps its own in representedObject.
+void set_target(NSMenuItem* item, id target) {
+  item.target = target;
+  item.representedObject = target;
+}
+
+void make_standard(NSMenuItem* item, StandardAction action, bool enabled, MenuContext& context) {
+  item.action = selector_of(action);
+  if (action == StandardAction::kAbout) set_target(item, context.about);
+  if (action == StandardAction::kServices) {
+    item.submenu = [[NSMenu alloc] initWithTitle:item.title];
+    NSApp.servicesMenu = item.submenu;  // the system fills it
   }
+  // Menus validate standard items themselves; one meant to be off gets no action, which AppKit greys out.
+  if (!enabled) item.action = nullptr;
+}
+
+void make_page_item(NSMenuItem* item, const MenuEntry& entry, MenuContext& context) {
+  set_target(item, context.page);
+  item.action = @selector(chosen:);
+  item.tag = static_cast<NSInteger>(entry.rid);
+  if (entry.kind == MenuEntry::Kind::kCheck) {
+    item.state = entry.checked ? NSControlStateValueOn : NSControlStateValueOff;
+    [context.page addCheckItem:item.tag];
+  }
+}
+
+NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, MenuContext& context);
+
+NSMenuItem* item_of(const MenuEntry& entry, MenuContext& context) {
+  if (entry.kind == MenuEntry::Kind::kSeparator) return [NSMenuItem separatorItem];
+  NSMenuItem* item = [[NSMenuItem alloc] initWithTitle:ns_string(entry.text)
+                                                action:nullptr
+                                         keyEquivalent:@""];
+  if (entry.kind == MenuEntry::Kind::kSubmenu) {
+    item.submenu = menu_of(entry.text, entry.items, context);
+    if (entry.role == MenuEntry::Role::kWindows) context.windows = item.submenu;
+    if (entry.role == MenuEntry::Role::kHelp) context.help = item.submenu;
+  } else if (entry.action) {
+    make_standard(item, *entry.action, entry.enabled, context);
+  } else {
+    make_page_item(item, entry, context);
+  }
+  if (entry.shortcut) {
+    item.keyEquivalent = ns_string(std::string(1, entry.shortcut->key));
+    item.keyEquivalentModifierMask = modifier_flags_of(entry.shortcut->modifiers);
+  }
+  if (entry.icon) item.image = image_of(*entry.icon);
+  item.enabled = entry.enabled;
+  return item;
+}
+
+NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, MenuContext& context) {
+  NSMenu* menu = [[NSMenu alloc] initWithTitle:ns_string(title)];
+  // Standard items are enabled by whoever answers them; a page's own enabled flags hold.
+  menu.autoenablesItems =
+      std::ranges::any_of(entries, [](const MenuEntry& entry) { return entry.action.has_value(); });
+  for (const auto& entry : entries) [menu addItem:item_of(entry, context)];
   return menu;
 }
 
-NSMenu* make_page_menu(const detail::MenuSnapshot& menu, detail::MenuChosen chosen, PageMenuRoles* roles) {
-  WSPageMenuTarget* target = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)];
-  return menu_of(menu.title, menu.items, target, roles);
+// The system lists the open windows in one role's menu and adds its help search to the other's.
+void set_main_menu(const detail::MenuSnapshot& menu, MenuContext context) {
+  NSApp.mainMenu = menu_of(menu.title, menu.items, context);
+  if (context.windows) NSApp.windowsMenu = context.windows;
+  if (context.help) NSApp.helpMenu = context.help;
 }
 
 }  // namespace
 
+void install_main_menu(const detail::MenuSnapshot& bar, const Identity& identity) {
+  set_main_menu(bar, {.about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
+                                                          version:ns_string(identity.version)]});
+}
+
 void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen) {
-  NSMenu* shown = make_page_menu(menu, std::move(chosen), nullptr);
+  MenuContext context{.page = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)]};
+  NSMenu* shown = menu_of(menu.title, menu.items, context);
   // Page coordinates count from the top left of the view.
   NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
   // The menu tracks in a loop of its own: after the reply, not inside WebKit's callback.
@@ -249,10 +217,7 @@ void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Po
 }
 
 void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
-  PageMenuRoles roles;
-  NSApp.mainMenu = make_page_menu(menu, std::move(chosen), &roles);
-  if (roles.windows) NSApp.windowsMenu = roles.windows;
-  if (roles.help) NSApp.helpMenu = roles.help;
+  set_main_menu(menu, {.page = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)]});
 }
 
 }  // namespace webshell::cocoa

@@ -31,7 +31,7 @@ class CocoaPlatform final : public detail::Platform {
  public:
   ~CocoaPlatform() override;
   Result<> init(App& app) override;
-  void install_menu_bar(App& app, MenuBar bar) override;
+  void install_menu_bar(App& app, detail::MenuSnapshot bar) override;
   int run(std::function<void()> launched) override;
   void quit(int status) override;
   void post(std::function<void()> task) override;
@@ -61,7 +61,6 @@ class CocoaPlatform final : public detail::Platform {
 
   App* app_ = nullptr;
   WSAppDelegate* delegate_ = nil;  // NSApp holds its delegate weakly
-  id menu_targets_ = nil;          // menu items hold their targets weakly
   std::vector<dispatch_source_t> signal_sources_;
   std::function<void()> launched_;
   int status_ = 0;

@@ -99,8 +99,8 @@ Result<> CocoaPlatform::init(App& app) {
   return {};
 }
 
-void CocoaPlatform::install_menu_bar(App& app, MenuBar bar) {
-  menu_targets_ = install_main_menu(bar, app.context().identity);
+void CocoaPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
+  install_main_menu(bar, app.context().identity);
 }
 
 // SIGTERM and SIGINT end the run loop like a quit, so the exit clean-up still runs.

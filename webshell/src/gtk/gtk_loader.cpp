@@ -49,7 +49,9 @@ class ModulePlatform final : public Platform {
   }
 
   int run(std::function<void()> launched) override { return owned_->run(std::move(launched)); }
-  void install_menu_bar(App& app, MenuBar bar) override { owned_->install_menu_bar(app, std::move(bar)); }
+  void install_menu_bar(App& app, detail::MenuSnapshot bar) override {
+    owned_->install_menu_bar(app, std::move(bar));
+  }
   Result<std::unique_ptr<NativeWindow>> create_window(App& app, const WindowConfig& config,
                                                       std::function<void()> gone) override {
     return owned_->create_window(app, config, std::move(gone));

@@ -3,7 +3,7 @@
 #include <set>
 #include <span>
 #include <string>
-#include <variant>
+#include <utility>
 
 namespace webshell::gtk {
 
@@ -18,39 +18,27 @@ struct ActionRoute {
 // an ordinary one that does nothing.
 constexpr const char* kUnavailable = "unavailable";
 
+// Linux has no Services menu: that action has no route.
 ActionRoute route(StandardAction action) {
-  switch (action) {
-    case StandardAction::kAbout:
-      return {"app", "about"};
-    case StandardAction::kServices:
-      return {nullptr, nullptr};  // Linux has no Services menu
-    case StandardAction::kHide:
-      return {"app", "hide"};
-    case StandardAction::kHideOthers:
-      return {"app", "hide-others"};
-    case StandardAction::kQuit:
-      return {"app", "quit"};
-    case StandardAction::kCloseWindow:
-      return {"win", "close"};
-    case StandardAction::kUndo:
-      return {"win", "undo"};
-    case StandardAction::kRedo:
-      return {"win", "redo"};
-    case StandardAction::kCut:
-      return {"win", "cut"};
-    case StandardAction::kCopy:
-      return {"win", "copy"};
-    case StandardAction::kPaste:
-      return {"win", "paste"};
-    case StandardAction::kSelectAll:
-      return {"win", "select-all"};
-    case StandardAction::kToggleFullScreen:
-      return {"win", "toggle-full-screen"};
-    case StandardAction::kMinimize:
-      return {"win", "minimize"};
-    case StandardAction::kZoom:
-      return {"win", "zoom"};
-  }
+  using enum StandardAction;
+  static constexpr std::pair<StandardAction, ActionRoute> kRoutes[] = {
+      {kAbout, {"app", "about"}},
+      {kHide, {"app", "hide"}},
+      {kHideOthers, {"app", "hide-others"}},
+      {kQuit, {"app", "quit"}},
+      {kCloseWindow, {"win", "close"}},
+      {kUndo, {"win", "undo"}},
+      {kRedo, {"win", "redo"}},
+      {kCut, {"win", "cut"}},
+      {kCopy, {"win", "copy"}},
+      {kPaste, {"win", "paste"}},
+      {kSelectAll, {"win", "select-all"}},
+      {kToggleFullScreen, {"win", "toggle-full-screen"}},
+      {kMinimize, {"win", "minimize"}},
+      {kZoom, {"win", "zoom"}},
+  };
+  for (const auto& [known, where] : kRoutes)
+    if (known == action) return where;
   return {nullptr, nullptr};
 }
 
@@ -59,46 +47,123 @@ std::string detailed_name(StandardAction action) {
   return group ? std::string(group) + "." + name : std::string();
 }
 
+const char* action_name(StandardAction action) { return route(action).name; }
+
+GdkModifierType modifier_mask(const Modifiers& modifiers) {
+  unsigned mask = 0;
+  if (modifiers.control) mask |= GDK_CONTROL_MASK;
+  if (modifiers.option) mask |= GDK_ALT_MASK;
+  if (modifiers.command) mask |= GDK_SUPER_MASK;
+  if (modifiers.shift) mask |= GDK_SHIFT_MASK;
+  return static_cast<GdkModifierType>(mask);
+}
+
+guint keyval_of(const Shortcut& shortcut) {
+  return gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key));
+}
+
 std::string accelerator(const Shortcut& shortcut) {
-  g_autofree char* text = gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key)),
-                                               modifier_mask(shortcut.modifiers));
+  g_autofree char* text = gtk_accelerator_name(keyval_of(shortcut), modifier_mask(shortcut.modifiers));
   return text;
 }
 
-// Menu labels take '_' as a mnemonic marker; a name may carry one of its own.
+// Menu labels take '_' as a mnemonic marker.
 std::string escape_mnemonics(const std::string& label) {
   std::string escaped;
   for (char c : label) escaped += c == '_' ? std::string("__") : std::string(1, c);
   return escaped;
 }
 
-Owned<GMenuItem> make_item(const MenuAction& entry) {
-  std::string action = entry.enabled ? detailed_name(entry.action) : std::string();
-  if (action.empty()) action = std::string("app.") + kUnavailable;
-  Owned<GMenuItem> item(g_menu_item_new(escape_mnemonics(entry.label).c_str(), action.c_str()));
-  if (entry.shortcut)
-    g_menu_item_set_attribute(item.get(), "accel", "s", accelerator(*entry.shortcut).c_str());
-  return item;
+Owned<GIcon> icon_of(const Image& image) {
+  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+  return Owned<GIcon>(G_ICON(gdk_memory_texture_new(image.width, image.height, GDK_MEMORY_R8G8B8A8, bytes,
+                                                    static_cast<gsize>(image.width) * 4)));
 }
 
-// Separators split a menu into sections, which GTK draws with a line between them.
-Owned<GMenu> make_menu(const Menu& menu) {
-  Owned<GMenu> items(g_menu_new());
-  Owned<GMenu> section(g_menu_new());
-  auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
-      g_menu_append_section(items.get(), nullptr, G_MENU_MODEL(section.get()));
-    section.reset(g_menu_new());
-  };
-  for (const auto& entry : menu.items) {
-    if (const auto* action = std::get_if<MenuAction>(&entry))
-      g_menu_append_item(section.get(), make_item(*action).get());
-    else
-      close_section();
+class MenuBuilder {
+ public:
+  MenuBuilder(const char* prefix, detail::MenuChosen chosen, Labels labels)
+      : prefix_(prefix), chosen_(std::move(chosen)), labels_(labels) {}
+
+  MenuModel build(const detail::MenuSnapshot& menu) {
+    return {menu_of(menu.items),
+            Owned<GSimpleActionGroup>(static_cast<GSimpleActionGroup*>(g_object_ref(actions_.get())))};
   }
-  close_section();
-  return items;
-}
+
+ private:
+  using Entry = detail::MenuEntry;
+
+  // Separators split a menu into sections, which GTK draws with a line between them.
+  Owned<GMenu> menu_of(const std::vector<Entry>& entries) {
+    Owned<GMenu> menu(g_menu_new());
+    Owned<GMenu> section(g_menu_new());
+    auto close_section = [&] {
+      if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) > 0)
+        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
+      section.reset(g_menu_new());
+    };
+    for (const auto& entry : entries) {
+      if (entry.kind == Entry::Kind::kSeparator) {
+        close_section();
+      } else if (entry.kind == Entry::Kind::kSubmenu) {
+        auto submenu = menu_of(entry.items);
+        g_menu_append_submenu(section.get(), label(entry).c_str(), G_MENU_MODEL(submenu.get()));
+      } else {
+        auto item = item_of(entry);
+        g_menu_append_item(section.get(), item.get());
+      }
+    }
+    close_section();
+    return menu;
+  }
+
+  std::string label(const Entry& entry) const {
+    return labels_ == Labels::kLiteral ? escape_mnemonics(entry.text) : entry.text;
+  }
+
+  Owned<GMenuItem> item_of(const Entry& entry) {
+    std::string action = entry.action ? standard_action(entry) : page_action(entry);
+    Owned<GMenuItem> item(g_menu_item_new(label(entry).c_str(), action.c_str()));
+    if (entry.shortcut)
+      g_menu_item_set_attribute(item.get(), "accel", "s", accelerator(*entry.shortcut).c_str());
+    if (entry.icon) g_menu_item_set_icon(item.get(), icon_of(*entry.icon).get());
+    return item;
+  }
+
+  static std::string standard_action(const Entry& entry) {
+    std::string action = entry.enabled ? detailed_name(*entry.action) : std::string();
+    return action.empty() ? std::string("app.") + kUnavailable : action;
+  }
+
+  std::string page_action(const Entry& entry) {
+    std::string name = "item-" + std::to_string(entry.rid);
+    Owned<GSimpleAction> action(
+        entry.kind == Entry::Kind::kCheck
+            ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(entry.checked))
+            : g_simple_action_new(name.c_str(), nullptr));
+    g_simple_action_set_enabled(action.get(), entry.enabled);
+    struct Activation {
+      detail::MenuChosen chosen;
+      std::uint32_t rid;
+    };
+    g_signal_connect_data(
+        action.get(), "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
+          auto* activation = static_cast<Activation*>(data);
+          bool checked = activation->chosen(activation->rid);
+          if (g_action_get_state_type(G_ACTION(action)))
+            g_simple_action_set_state(action, g_variant_new_boolean(checked));
+        }),
+        new Activation{chosen_, entry.rid},
+        +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags{});
+    g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
+    return std::string(prefix_) + "." + name;
+  }
+
+  const char* prefix_;
+  detail::MenuChosen chosen_;
+  Labels labels_;
+  Owned<GSimpleActionGroup> actions_{g_simple_action_group_new()};
+};
 
 // Linux has no hiding of an application: its windows are minimised instead.
 void hide(const ApplicationActions& actions) {
@@ -121,26 +186,32 @@ void activate(GSimpleAction*, GVariant*, gpointer data) {
   Run(*static_cast<const ApplicationActions*>(data));
 }
 
-}  // namespace
-
-const char* action_name(StandardAction action) { return route(action).name; }
-
-GdkModifierType modifier_mask(const Modifiers& modifiers) {
-  unsigned mask = 0;
-  if (modifiers.command) mask |= GDK_CONTROL_MASK;
-  if (modifiers.option) mask |= GDK_ALT_MASK;
-  if (modifiers.control) mask |= GDK_SUPER_MASK;
-  if (modifiers.shift) mask |= GDK_SHIFT_MASK;
-  return static_cast<GdkModifierType>(mask);
-}
-
-GMenuModel* make_menu_model(const MenuBar& bar) {
-  GMenu* model = g_menu_new();
-  for (const auto& menu : bar) {
-    g_menu_append_submenu(model, escape_mnemonics(menu.title).c_str(), G_MENU_MODEL(make_menu(menu).get()));
+// The standard items' shortcuts, once each (Close Window sits in two menus).
+void add_shortcuts(GtkShortcutController* controller, const std::vector<detail::MenuEntry>& entries,
+                   std::set<std::string>& added) {
+  for (const auto& entry : entries) {
+    add_shortcuts(controller, entry.items, added);
+    if (!entry.action || !entry.shortcut || !entry.enabled) continue;
+    std::string action = detailed_name(*entry.action);
+    if (action.empty() || !added.insert(accelerator(*entry.shortcut)).second) continue;
+    GtkShortcutTrigger* trigger =
+        gtk_keyval_trigger_new(keyval_of(*entry.shortcut), modifier_mask(entry.shortcut->modifiers));
+    gtk_shortcut_controller_add_shortcut(controller,
+                                         gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
   }
-  return G_MENU_MODEL(model);
 }
+
+// Runs the standard items' shortcuts in the bubble phase, so only keys the web page left unhandled
+// reach it and page shortcuts keep working.
+GtkEventController* make_shortcut_controller(const detail::MenuSnapshot& bar) {
+  GtkEventController* controller = gtk_shortcut_controller_new();
+  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+  std::set<std::string> added;
+  add_shortcuts(GTK_SHORTCUT_CONTROLLER(controller), bar.items, added);
+  return controller;
+}
+
+}  // namespace
 
 void add_application_actions(GtkApplication* application, const ApplicationActions& actions) {
   const GActionEntry entries[] = {
@@ -156,124 +227,15 @@ void add_application_actions(GtkApplication* application, const ApplicationActio
   g_simple_action_set_enabled(G_SIMPLE_ACTION(unavailable), FALSE);
 }
 
-GtkEventController* make_shortcut_controller(const MenuBar& bar) {
-  GtkEventController* controller = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
-  std::set<std::string> added;  // Close Window sits in two menus
-  for (const auto& menu : bar) {
-    for (const auto& entry : menu.items) {
-      const auto* item = std::get_if<MenuAction>(&entry);
-      if (!item || !item->shortcut || !item->enabled) continue;
-      std::string action = detailed_name(item->action);
-      if (action.empty() || !added.insert(accelerator(*item->shortcut)).second) continue;
-      GtkShortcutTrigger* trigger =
-          gtk_keyval_trigger_new(gdk_unicode_to_keyval(static_cast<guint32>(item->shortcut->key)),
-                                 modifier_mask(item->shortcut->modifiers));
-      gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(controller),
-                                           gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
-    }
-  }
-  return controller;
-}
-
-namespace {
-
-GdkModifierType page_modifier_mask(const Modifiers& modifiers) {
-  unsigned mask = 0;
-  if (modifiers.control) mask |= GDK_CONTROL_MASK;
-  if (modifiers.option) mask |= GDK_ALT_MASK;
-  if (modifiers.command) mask |= GDK_SUPER_MASK;
-  if (modifiers.shift) mask |= GDK_SHIFT_MASK;
-  return static_cast<GdkModifierType>(mask);
-}
-
-Owned<GIcon> icon_of(const Image& image) {
-  g_autoptr(GBytes) bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
-  return Owned<GIcon>(G_ICON(gdk_memory_texture_new(image.width, image.height, GDK_MEMORY_R8G8B8A8, bytes,
-                                                    static_cast<gsize>(image.width) * 4)));
-}
-
-class PageMenuBuilder {
- public:
-  PageMenuBuilder(const char* prefix, detail::MenuChosen chosen)
-      : prefix_(prefix), chosen_(std::move(chosen)) {}
-
-  PageMenuModel build(const detail::MenuSnapshot& menu) {
-    return {menu_of(menu.items),
-            Owned<GSimpleActionGroup>(static_cast<GSimpleActionGroup*>(g_object_ref(actions_.get())))};
-  }
-
- private:
-  using Entry = detail::MenuEntry;
-
-  // Separators become section breaks.
-  Owned<GMenu> menu_of(const std::vector<Entry>& entries) {
-    Owned<GMenu> menu(g_menu_new());
-    Owned<GMenu> section(g_menu_new());
-    for (const auto& entry : entries) {
-      if (entry.kind == Entry::Kind::kSeparator) {
-        g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
-        section.reset(g_menu_new());
-      } else if (entry.kind == Entry::Kind::kSubmenu) {
-        auto submenu = menu_of(entry.items);
-        g_menu_append_submenu(section.get(), entry.text.c_str(), G_MENU_MODEL(submenu.get()));
-      } else {
-        auto item = item_of(entry);
-        g_menu_append_item(section.get(), item.get());
-      }
-    }
-    g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
-    return menu;
-  }
-
-  Owned<GMenuItem> item_of(const Entry& entry) {
-    std::string name = "item-" + std::to_string(entry.rid);
-    Owned<GSimpleAction> action(
-        entry.kind == Entry::Kind::kCheck
-            ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(entry.checked))
-            : g_simple_action_new(name.c_str(), nullptr));
-    g_simple_action_set_enabled(action.get(), entry.enabled);
-    struct Activation {
-      detail::MenuChosen chosen;
-      std::uint32_t rid;
-    };
-    g_signal_connect_data(
-        action.get(), "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer data) {
-          auto* activation = static_cast<Activation*>(data);
-          bool checked = activation->chosen(activation->rid);
-          if (g_action_get_state_type(G_ACTION(action)))
-            g_simple_action_set_state(action, g_variant_new_boolean(checked));
-        }),
-        new Activation{chosen_, entry.rid},
-        +[](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags{});
-    g_action_map_add_action(G_ACTION_MAP(actions_.get()), G_ACTION(action.get()));
-    Owned<GMenuItem> item(g_menu_item_new(entry.text.c_str(), (std::string(prefix_) + "." + name).c_str()));
-    if (entry.shortcut) {
-      g_autofree char* accel =
-          gtk_accelerator_name(gdk_unicode_to_keyval(static_cast<guint32>(entry.shortcut->key)),
-                               page_modifier_mask(entry.shortcut->modifiers));
-      g_menu_item_set_attribute(item.get(), "accel", "s", accel);
-    }
-    if (entry.icon) g_menu_item_set_icon(item.get(), icon_of(*entry.icon).get());
-    return item;
-  }
-
-  const char* prefix_;
-  detail::MenuChosen chosen_;
-  Owned<GSimpleActionGroup> actions_{g_simple_action_group_new()};
-};
-
-}  // namespace
-
-PageMenuModel make_page_menu(const detail::MenuSnapshot& menu, const char* prefix,
-                             detail::MenuChosen chosen) {
-  return PageMenuBuilder(prefix, std::move(chosen)).build(menu);
+MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen,
+                    Labels labels) {
+  return MenuBuilder(prefix, std::move(chosen), labels).build(menu);
 }
 
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen) {
   constexpr const char* kPrefix = "page-popup";
-  auto page_menu = make_page_menu(menu, kPrefix, std::move(chosen));
+  auto page_menu = make_menu(menu, kPrefix, std::move(chosen), Labels::kWithMnemonics);
   gtk_widget_insert_action_group(widget, kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(page_menu.model.get()));
   gtk_widget_set_parent(popover, widget);
@@ -359,7 +321,8 @@ void remove_window_actions(GtkWindow* window) {
 
 // Drawn by the window itself rather than by GtkApplicationWindow so that its height is known
 // before the window is sized.
-GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const MenuBar& bar) {
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box,
+                               const detail::MenuSnapshot& bar) {
   gtk_application_window_set_show_menubar(window, FALSE);
   gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar));
   GMenuModel* model = gtk_application_get_menubar(gtk_window_get_application(GTK_WINDOW(window)));
@@ -374,7 +337,7 @@ GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, con
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
                        detail::MenuChosen chosen) {
   constexpr const char* kPrefix = "page-menubar";
-  auto page_menu = make_page_menu(menu, kPrefix, std::move(chosen));
+  auto page_menu = make_menu(menu, kPrefix, std::move(chosen), Labels::kWithMnemonics);
   gtk_widget_insert_action_group(GTK_WIDGET(window), kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(menu_bar), G_MENU_MODEL(page_menu.model.get()));
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The portable menu bar rendered with GTK: a GMenu model for the bar, GActions for the standard
-// actions ("app." on the application, "win." on each window) and a window-level shortcut
-// controller. Main thread only.
+// Menu snapshots rendered with GTK: GMenu models for the application's bar and the page's menus,
+// GActions for the standard actions ("app." on the application, "win." on each window) and a
+// window-level shortcut controller. Main thread only.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
@@ -15,16 +15,6 @@
 
 namespace webshell::gtk {
 
-// The GAction name within its group, e.g. "copy".
-const char* action_name(StandardAction action);
-
-// Command→Ctrl, Option→Alt, Control→Super, Shift→Shift: one to one, so Control-Command-F
-// stays distinct from Command-F.
-GdkModifierType modifier_mask(const Modifiers& modifiers);
-
-// The whole bar as a menu model, with accelerator labels. The caller owns the result.
-GMenuModel* make_menu_model(const MenuBar& bar);
-
 // What the application-wide actions need from the platform.
 struct ApplicationActions {
   GtkApplication* application = nullptr;
@@ -35,18 +25,17 @@ struct ApplicationActions {
 // Adds the "app." actions. `actions` must outlive the application object.
 void add_application_actions(GtkApplication* application, const ApplicationActions& actions);
 
-// A controller for a window that runs the bar's shortcuts in the bubble phase, so only keys
-// the web page left unhandled reach it and page shortcuts keep working.
-GtkEventController* make_shortcut_controller(const MenuBar& bar);
-
-// A page-built menu as a model whose items run `chosen` through the actions of `actions`, which
-// must be inserted into a widget as `prefix`. Accelerators are shown, Control as Ctrl and
-// Command (<Meta>, <Super>) as Super.
-struct PageMenuModel {
+// A snapshot as a menu model. Items with a standard action point at the "app." and "win."
+// actions; the others run `chosen` through the actions of `actions`, which must be inserted into
+// a widget as `prefix`. Accelerators are shown, Control as Ctrl and Command as Super. The
+// application's own labels are shown as written; a page's may mark mnemonics with '_'.
+struct MenuModel {
   Owned<GMenu> model;
   Owned<GSimpleActionGroup> actions;
 };
-PageMenuModel make_page_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen);
+enum class Labels { kLiteral, kWithMnemonics };
+MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen,
+                    Labels labels);
 
 // The "win." actions on `window`, resolved by the menu bar and the shortcuts; they act on the
 // window `view` is in. Removed before the view goes.
@@ -55,7 +44,7 @@ void remove_window_actions(GtkWindow* window);
 
 // The application's bar at the top of `box` and its shortcuts on `window`; the bar, or null when
 // the application has none.
-GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const MenuBar& bar);
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const detail::MenuSnapshot& bar);
 
 // Shows a page menu in `menu_bar`, in place of the window's own.
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,

@@ -114,12 +114,13 @@ Result<> GtkPlatform::init(App& app) {
   return {};
 }
 
-void GtkPlatform::install_menu_bar(App& app, MenuBar bar) {
+void GtkPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
   menu_bar_ = std::move(bar);
   actions_ = {
       .application = application_.get(), .identity = app.context().identity, .quit = [this] { quit(0); }};
   add_application_actions(application_.get(), actions_);
-  menu_model_ = adopt(make_menu_model(menu_bar_));
+  // Only standard items: the model needs no actions of its own.
+  menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}, Labels::kLiteral).model);
   // GTK takes the bar once the application is registered, which "startup" marks.
   g_signal_connect(application_.get(), "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
                      gtk_application_set_menubar(GTK_APPLICATION(application), G_MENU_MODEL(model));

@@ -24,7 +24,7 @@ struct WebState {
 class GtkPlatform final : public detail::Platform {
  public:
   Result<> init(App& app) override;
-  void install_menu_bar(App& app, MenuBar bar) override;
+  void install_menu_bar(App& app, detail::MenuSnapshot bar) override;
   int run(std::function<void()> launched) override;
   void quit(int status) override;
   void post(std::function<void()> task) override;
@@ -52,8 +52,8 @@ class GtkPlatform final : public detail::Platform {
 
   Owned<GtkApplication> application_;
   WebState web_;
-  MenuBar menu_bar_;
-  Owned<GMenuModel> menu_model_;
+  detail::MenuSnapshot menu_bar_;
+  Owned<GMenu> menu_model_;
   ApplicationActions actions_;
   std::function<void()> launched_;
   int status_ = 0;
@@ -72,7 +72,8 @@ bool window_accepts_download(WebKitDownload* download);
 
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkPlatform& platform, const WebState& web,
-                                                          const WindowConfig& config, const MenuBar& menu_bar,
+                                                          const WindowConfig& config,
+                                                          const detail::MenuSnapshot& menu_bar,
                                                           std::function<void()> gone);
 
 }  // namespace webshell::gtk

@@ -31,8 +31,8 @@ constexpr char kWindowOfView[] = "webshell-web-window";
 
 class WebWindow final : public detail::NativeWindow {
  public:
-  WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config, const MenuBar& menu_bar,
-            std::function<void()> gone);
+  WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config,
+            const detail::MenuSnapshot& menu_bar, std::function<void()> gone);
   ~WebWindow() override;
 
   bool visible_and_not_minimised() const override;
@@ -77,7 +77,7 @@ class WebWindow final : public detail::NativeWindow {
 };
 
 WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config,
-                     const MenuBar& menu_bar, std::function<void()> gone)
+                     const detail::MenuSnapshot& menu_bar, std::function<void()> gone)
     : controller_(platform, *this, config.navigation_policy), gone_(std::move(gone)) {
   window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(platform.application()))));
   gtk_window_set_title(window_.get(), config.title.c_str());
@@ -312,7 +312,8 @@ bool window_accepts_download(WebKitDownload* download) {
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkPlatform& platform, const WebState& web,
-                                                          const WindowConfig& config, const MenuBar& menu_bar,
+                                                          const WindowConfig& config,
+                                                          const detail::MenuSnapshot& menu_bar,
                                                           std::function<void()> gone) {
   if (!platform.application()) return fail("no application object");
   return std::make_unique<WebWindow>(platform, web, config, menu_bar, std::move(gone));
