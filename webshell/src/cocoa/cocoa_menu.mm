@@ -5,64 +5,31 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "cocoa_platform.h"
 
-// Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
-// build number) is left to the system and the bundle.
-@interface WSAboutPanel : NSObject
-- (instancetype)initWithName:(NSString*)name version:(NSString*)version;
-- (void)orderFrontAboutPanel:(id)sender;
+// The target of items that run code of ours rather than a standard action: About, and a page's
+// items.
+@interface WSMenuTarget : NSObject
+- (instancetype)initWithRun:(std::function<void(NSMenuItem*)>)run;
+- (void)run:(NSMenuItem*)item;
 @end
 
-@implementation WSAboutPanel {
-  NSString* _name;
-  NSString* _version;
+@implementation WSMenuTarget {
+  std::function<void(NSMenuItem*)> _run;
 }
 
-- (instancetype)initWithName:(NSString*)name version:(NSString*)version {
-  if ((self = [super init])) {
-    _name = [name copy];
-    _version = [version copy];
-  }
+- (instancetype)initWithRun:(std::function<void(NSMenuItem*)>)run {
+  if ((self = [super init])) _run = std::move(run);
   return self;
 }
 
-- (void)orderFrontAboutPanel:(id)sender {
-  [NSApp orderFrontStandardAboutPanelWithOptions:@{
-    NSAboutPanelOptionApplicationName : _name,
-    NSAboutPanelOptionApplicationVersion : _version,
-  }];
-}
-
-@end
-
-// The target of every page menu item; the item's tag is its handle.
-@interface WSPageMenuTarget : NSObject
-- (instancetype)initWithChosen:(webshell::detail::MenuChosen)chosen;
-- (void)addCheckItem:(NSInteger)tag;
-- (void)chosen:(NSMenuItem*)item;
-@end
-
-@implementation WSPageMenuTarget {
-  webshell::detail::MenuChosen _chosen;
-  std::set<NSInteger> _checks;
-}
-
-- (void)addCheckItem:(NSInteger)tag {
-  _checks.insert(tag);
-}
-
-- (instancetype)initWithChosen:(webshell::detail::MenuChosen)chosen {
-  if ((self = [super init])) _chosen = std::move(chosen);
-  return self;
-}
-
-- (void)chosen:(NSMenuItem*)item {
-  bool checked = _chosen(static_cast<std::uint32_t>(item.tag));
-  if (_checks.contains(item.tag)) item.state = checked ? NSControlStateValueOn : NSControlStateValueOff;
+- (void)run:(NSMenuItem*)item {
+  _run(item);
 }
 
 @end
@@ -88,7 +55,7 @@ NSEventModifierFlags modifier_flags_of(const Modifiers& modifiers) {
 SEL selector_of(StandardAction action) {
   using enum StandardAction;
   const std::pair<StandardAction, SEL> selectors[] = {
-      {kAbout, @selector(orderFrontAboutPanel:)},
+      {kAbout, @selector(run:)},  // sent to the About target
       {kHide, @selector(hide:)},
       {kHideOthers, @selector(hideOtherApplications:)},
       {kQuit, @selector(terminate:)},
@@ -123,8 +90,9 @@ NSImage* image_of(const Image& image) {
 
 // What the items of one snapshot answer to, and the menus of it that play a role.
 struct MenuContext {
-  WSPageMenuTarget* page = nil;
-  WSAboutPanel* about = nil;
+  WSMenuTarget* page = nil;
+  std::shared_ptr<std::set<NSInteger>> checks;  // the page's check items, by tag
+  WSMenuTarget* about = nil;
   NSMenu* windows = nil;
   NSMenu* help = nil;
 };
@@ -146,14 +114,25 @@ void make_standard(NSMenuItem* item, StandardAction action, bool enabled, MenuCo
   if (!enabled) item.action = nullptr;
 }
 
+// The item's tag is its handle.
 void make_page_item(NSMenuItem* item, const MenuEntry& entry, MenuContext& context) {
   set_target(item, context.page);
-  item.action = @selector(chosen:);
+  item.action = @selector(run:);
   item.tag = static_cast<NSInteger>(entry.rid);
   if (entry.kind == MenuEntry::Kind::kCheck) {
     item.state = entry.checked ? NSControlStateValueOn : NSControlStateValueOff;
-    [context.page addCheckItem:item.tag];
+    context.checks->insert(item.tag);
   }
+}
+
+// The page's items tell `chosen`; a check item then shows the state it answers.
+MenuContext page_context(detail::MenuChosen chosen) {
+  auto checks = std::make_shared<std::set<NSInteger>>();
+  auto run = [chosen = std::move(chosen), checks](NSMenuItem* item) {
+    bool checked = chosen(static_cast<std::uint32_t>(item.tag));
+    if (checks->contains(item.tag)) item.state = checked ? NSControlStateValueOn : NSControlStateValueOff;
+  };
+  return {.page = [[WSMenuTarget alloc] initWithRun:std::move(run)], .checks = checks};
 }
 
 NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, MenuContext& context);
@@ -183,9 +162,8 @@ NSMenuItem* item_of(const MenuEntry& entry, MenuContext& context) {
 
 NSMenu* menu_of(const std::string& title, const std::vector<MenuEntry>& entries, MenuContext& context) {
   NSMenu* menu = [[NSMenu alloc] initWithTitle:ns_string(title)];
-  // Standard items are enabled by whoever answers them; a page's own enabled flags hold.
-  menu.autoenablesItems =
-      std::ranges::any_of(entries, [](const MenuEntry& entry) { return entry.action.has_value(); });
+  // A page's own enabled flags hold; the application's items are enabled by whoever answers them.
+  menu.autoenablesItems = context.page == nil;
   for (const auto& entry : entries) [menu addItem:item_of(entry, context)];
   return menu;
 }
@@ -199,14 +177,21 @@ void set_main_menu(const detail::MenuSnapshot& menu, MenuContext context) {
 
 }  // namespace
 
+// Opens the standard About panel with exactly the name and the version: the rest (icon, copyright,
+// build number) is left to the system and the bundle.
 void install_main_menu(const detail::MenuSnapshot& bar, const Identity& identity) {
-  set_main_menu(bar, {.about = [[WSAboutPanel alloc] initWithName:ns_string(identity.name)
-                                                          version:ns_string(identity.version)]});
+  NSDictionary* about = @{
+    NSAboutPanelOptionApplicationName : ns_string(identity.name),
+    NSAboutPanelOptionApplicationVersion : ns_string(identity.version),
+  };
+  set_main_menu(bar, {.about = [[WSMenuTarget alloc] initWithRun:[about](NSMenuItem*) {
+                        [NSApp orderFrontStandardAboutPanelWithOptions:about];
+                      }]});
 }
 
 void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen) {
-  MenuContext context{.page = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)]};
+  MenuContext context = page_context(std::move(chosen));
   NSMenu* shown = menu_of(menu.title, menu.items, context);
   // Page coordinates count from the top left of the view.
   NSPoint point = NSMakePoint(at.x, view.isFlipped ? at.y : NSHeight(view.bounds) - at.y);
@@ -217,7 +202,7 @@ void pop_up_page_menu(NSView* view, const detail::MenuSnapshot& menu, detail::Po
 }
 
 void set_page_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
-  set_main_menu(menu, {.page = [[WSPageMenuTarget alloc] initWithChosen:std::move(chosen)]});
+  set_main_menu(menu, page_context(std::move(chosen)));
 }
 
 }  // namespace webshell::cocoa
