@@ -91,18 +91,6 @@ Shortcut as_pressed(Shortcut shortcut, bool primary_is_command) {
   return shortcut;
 }
 
-MenuEntry::Role role_of(MenuRole role) {
-  switch (role) {
-    case MenuRole::kNone:
-      return MenuEntry::Role::kNone;
-    case MenuRole::kWindows:
-      return MenuEntry::Role::kWindows;
-    case MenuRole::kHelp:
-      return MenuEntry::Role::kHelp;
-  }
-  return MenuEntry::Role::kNone;
-}
-
 MenuEntry entry_of(const MenuItem& item, bool primary_is_command) {
   MenuEntry entry;
   const auto* action = std::get_if<MenuAction>(&item);
@@ -125,7 +113,7 @@ MenuSnapshot menu_bar_snapshot(const MenuBar& bar, bool primary_is_command) {
     MenuEntry submenu;
     submenu.kind = MenuEntry::Kind::kSubmenu;
     submenu.text = menu.title;
-    submenu.role = role_of(menu.role);
+    submenu.role = menu.role;
     for (const MenuItem& item : menu.items) submenu.items.push_back(entry_of(item, primary_is_command));
     snapshot.items.push_back(std::move(submenu));
   }

@@ -59,7 +59,7 @@ struct WindowState {
 // application's own bar both cross to the backend in this form.
 struct MenuEntry {
   enum class Kind { kSubmenu, kItem, kCheck, kSeparator };
-  enum class Role { kNone, kWindows, kHelp };  // menus the system fills on its own
+  using Role = MenuRole;  // menus the system fills on its own
   Kind kind = Kind::kItem;
   std::uint32_t rid = 0;  // what MenuChosen is told
   // Carried out by the system instead of being told to MenuChosen: the application bar's items.
