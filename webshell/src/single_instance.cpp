@@ -214,6 +214,38 @@ void SingleInstance::add_listener(std::function<void(const handover::Launch&)> l
   listeners_.push_back(std::move(listener));
 }
 
+namespace {
+
+// Where the socket is made before it takes its name: in the same folder, so the rename cannot
+// cross file systems, and no longer than the name itself.
+std::string staging_path(const std::string& path) {
+  auto slash = path.rfind('/');
+  return path.substr(0, slash + 1) + ".s" + std::to_string(::getpid());
+}
+
+// A listener bound and listening under a staging name, then renamed onto `path`: the name never
+// exists without a listener behind it, so a second launch never takes a starting first instance
+// for a stale one. Whatever lies at `path` (left behind by a run that crashed) is replaced.
+Fd listen_at(const std::string& path) {
+  std::string staging = staging_path(path);
+  auto address = address_of(staging);
+  if (!address) return Fd(-1);
+  ::unlink(staging.c_str());
+  Fd server(stream_socket());
+  if (server.get() < 0) return server;
+  mode_t previous = ::umask(0077);  // owner-only socket file
+  int bound = ::bind(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+  ::umask(previous);
+  if (bound != 0) return Fd(-1);
+  if (::listen(server.get(), SOMAXCONN) != 0 || ::rename(staging.c_str(), path.c_str()) != 0) {
+    ::unlink(staging.c_str());
+    return Fd(-1);
+  }
+  return server;
+}
+
+}  // namespace
+
 Result<> SingleInstance::init(App& app) {
   const auto& identifier = app.context().identity.identifier;
   path_ = handover::socket_path(identifier, private_runtime_folder());
@@ -235,13 +267,8 @@ Result<> SingleInstance::init(App& app) {
       hand_over_and_exit(std::move(older.connection), own_arguments_);
   }
 
-  ::unlink(path_.c_str());  // left behind by a run that crashed
-  Fd server(stream_socket());
-  if (server.get() < 0) return {};
-  mode_t previous = ::umask(0077);  // owner-only socket file
-  int bound = ::bind(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  ::umask(previous);
-  if (bound != 0 || ::listen(server.get(), SOMAXCONN) != 0) return {};  // go on without a listener
+  Fd server = listen_at(path_);
+  if (server.get() < 0) return {};  // go on without a listener
   int wake[2];
   if (!make_pipe(wake)) return {};
   set_flags(server.get(), true);
