@@ -167,6 +167,14 @@ std::int64_t number(const Json& args, const char* key) {
   return args[key].get<std::int64_t>();
 }
 
+std::optional<std::int64_t> number_if_given(const Json& args, const char* key) {
+  try {
+    return number(args, key);
+  } catch (const ArgumentError&) {
+    return std::nullopt;
+  }
+}
+
 std::vector<std::uint8_t> bytes(const Json& args, const char* key) {
   if (!has(args, key) || !args[key].is_array()) needs(key, "list of bytes");
   std::vector<std::uint8_t> bytes;

@@ -141,6 +141,8 @@ std::int64_t number(const Json& args, const char* key);
 std::vector<std::uint8_t> bytes(const Json& args, const char* key);
 // A key that may be left out: nothing then.
 std::optional<std::string> optional_text(const Json& args, const char* key);
+// A number that may be left out or sent as something else: nothing then, and no error.
+std::optional<std::int64_t> number_if_given(const Json& args, const char* key);
 }  // namespace arg
 
 // The window an operation is about: `label` when the page gave one, else the caller's own.

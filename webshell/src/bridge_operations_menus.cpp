@@ -57,11 +57,7 @@ struct ItemsArgs {
 void from_json(const Json& json, ItemsArgs& args) {
   args.rid = arg::rid(json);
   args.items = json.value("items", Json());
-  try {
-    args.position = arg::number(json, "position");
-  } catch (const ArgumentError&) {
-    // Checked where a position is wanted.
-  }
+  args.position = arg::number_if_given(json, "position");  // checked where a position is wanted
 }
 
 struct RemoveArgs {
@@ -78,11 +74,7 @@ struct PositionArgs {
 };
 void from_json(const Json& json, PositionArgs& args) {
   args.rid = arg::rid(json);
-  try {
-    args.position = arg::number(json, "position");
-  } catch (const ArgumentError&) {
-    // No position within the menu: nothing is removed.
-  }
+  args.position = arg::number_if_given(json, "position");  // none: nothing is removed
 }
 
 struct GetArgs {

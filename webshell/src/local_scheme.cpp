@@ -21,10 +21,7 @@ LocalResponse local_response(const Assets& assets, std::string_view url) {
 
 bool on_local_origin(std::string_view url) {
   auto parsed = url::parse(url);
-  if (!parsed) return false;
-  std::string scheme = parsed->protocol();
-  if (!scheme.empty()) scheme.pop_back();  // the colon
-  return is_local(scheme, parsed->hostname());
+  return parsed && is_local(parsed->scheme(), parsed->hostname());
 }
 
 bool requested_by_local_page(std::string_view main_document, std::optional<std::string_view> origin_header) {

@@ -64,7 +64,7 @@ bool WindowController::accepts_download(std::string_view target, std::string_vie
       return true;
     }
   }
-  std::string page = origin_of(window_.uri());
+  std::string page = standard_origin_of(window_.uri());
   return page != "null" && requesting_origin == page;
 }
 
@@ -80,7 +80,7 @@ bool WindowController::user_started(std::string_view target) const {
   return found != recent_navigations_.rend() && found->second;
 }
 
-std::string origin_of(std::string_view url) {
+std::string standard_origin_of(std::string_view url) {
   auto parsed = url::parse(url);
   return parsed ? parsed->origin() : "null";
 }

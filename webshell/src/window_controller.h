@@ -56,7 +56,8 @@ class WindowController {
   std::string approved_;  // a response judged here that the view is about to download
 };
 
-// The origin of a URL as text, "null" when it has none or does not parse.
-std::string origin_of(std::string_view url);
+// The URL standard's origin of a URL as text: "null" when it does not parse, and for the local
+// scheme and any other non-web scheme (unlike webshell::origin_of, which names those too).
+std::string standard_origin_of(std::string_view url);
 
 }  // namespace webshell::detail

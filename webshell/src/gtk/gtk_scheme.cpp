@@ -1,7 +1,5 @@
 #include "gtk_scheme.h"
 
-#include <url/url.h>
-
 #include "../download_place.h"
 #include "../local_scheme.h"
 #include "../window_controller.h"
@@ -71,11 +69,10 @@ bool becomes_download(WebKitResponsePolicyDecision* decision) {
 std::string requesting_origin(WebKitDownload* download) {
   auto* request = webkit_download_get_request(download);
   const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && g_str_has_prefix(uri, "blob:"))
-    if (auto blob = url::parse(uri)) return blob->origin();
+  if (uri && g_str_has_prefix(uri, "blob:")) return detail::standard_origin_of(uri);
   auto* headers = webkit_uri_request_get_http_headers(request);
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return referrer ? detail::origin_of(referrer) : "null";
+  return referrer ? detail::standard_origin_of(referrer) : "null";
 }
 
 }  // namespace webshell::gtk
