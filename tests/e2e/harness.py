@@ -131,6 +131,27 @@ class LoopbackServer:
         self.http.server_close()
 
 
+def web_processes(pid):
+    """The WebKit web processes under the process `pid` (through WebKit's sandbox launcher)."""
+    parents, commands = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+            with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                commands[int(entry)] = cmdline.read().split(b"\0")[0]
+        except (OSError, IndexError, ValueError):
+            continue
+    mine, grown = {pid}, True
+    while grown:
+        children = {child for child, parent in parents.items() if parent in mine} - mine
+        mine |= children
+        grown = bool(children)
+    return [p for p in mine if os.path.basename(commands.get(p, b"")) == b"WebKitWebProcess"]
+
+
 def hand_over(path, message: bytes):
     """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:

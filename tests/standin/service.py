@@ -54,6 +54,10 @@ class Service:
         self.panel_extra_html = ""  # tests may add markup to the panel
         self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
+        self.session_required = False  # the panel sends a visitor without a session to the sign-in start
+        self.exchanges_expired = 0  # this many exchanges find their code expired and start a sign-in again
+        self.unstable_up = False  # /instavel/ drops every connection until this is set
+        self.notes = []  # what pages post to /nota, decoded
         self.downloads_served = 0
         self.frames = []  # (time received, the page's frame count), from the frame counter
         self.lock = threading.Lock()
@@ -106,6 +110,12 @@ class Service:
  setInterval(() => fetch("/frames", {method: "POST", body: String(quadros)}), 200);
 </script>"""
 
+    def wait_notes(self, count, timeout):
+        """Waits until pages have posted `count` notes to /nota; returns them all."""
+        with self.report_event:
+            self.report_event.wait_for(lambda: len(self.notes) >= count, timeout)
+            return list(self.notes)
+
     def frames_between(self, start, end):
         """How far the page's frame counter moved between two moments (time.monotonic())."""
         with self.lock:
@@ -150,7 +160,18 @@ class Service:
             with self.lock:
                 self.frames.append((time.monotonic(), count))
             return self._send(h, 204)
+        if h.command == "POST" and url.path == "/nota":
+            body = h.rfile.read(int(h.headers.get("Content-Length") or 0))
+            with self.report_event:
+                self.notes.append(json.loads(body or b"null"))
+                self.report_event.notify_all()
+            return self._send(h, 204)
+        if url.path.startswith("/instavel/"):
+            return self._unstable(h)
         if url.path == "/zodozu/":
+            if self.session_required and not self._signed_in(h):
+                # An expired session: the service starts the sign-in itself.
+                return self._send(h, 302, headers={"Location": "/v1/acesso/google?origem=sessao"})
             return self._panel(h)
         if url.path == "/v1/acesso/google":
             return self._sign_in_start(h, query)
@@ -181,6 +202,16 @@ class Service:
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
 
+    def _unstable(self, h):
+        # A page of the service that is down: the connection closes with no answer.
+        if not self.unstable_up:
+            h.close_connection = True
+            h.connection.shutdown(2)
+            return
+        self._send(h, 200, "text/html; charset=utf-8",
+                   '<!doctype html><p id="instavel">De volta</p><script>fetch("/nota", {method: "POST", '
+                   'body: JSON.stringify({instavel: location.href})})</script>')
+
     def _report_file(self, h, name):
         # A download whose suggested name (by default) tries to climb out of the downloads folder.
         with self.lock:
@@ -199,6 +230,11 @@ class Service:
 
     def _exchange(self, h, query):
         code = (query.get("codigo") or [""])[0]
+        with self.lock:
+            expired = self.exchanges_expired > 0
+            self.exchanges_expired -= expired
+        if expired:  # the code came too late: the service starts the sign-in again
+            return self._send(h, 302, headers={"Location": "/v1/acesso/google?origem=troca"})
         with self.lock:
             valid = code in self.codes
             self.codes.discard(code)
@@ -222,7 +258,10 @@ class Service:
         h.send_header("Content-Length", str(len(data)))
         h.send_header("Cache-Control", "no-store")
         h.end_headers()
-        h.wfile.write(data)
+        try:
+            h.wfile.write(data)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the web view stopped the load: nobody reads the answer
 
 
 def main():

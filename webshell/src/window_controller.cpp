@@ -39,12 +39,19 @@ bool WindowController::navigation_requested(std::string_view target, const Navig
 
 void WindowController::shell_loads(std::string_view target) { shell_load_ = target; }
 
-bool WindowController::main_frame_started(std::string_view target) {
+bool WindowController::main_frame_started(std::string_view reported) {
+  // A view asked to load before it has shown anything may not name the address yet: it is the
+  // shell's own load then, judged already. One that names the page it still shows has not told
+  // where it is going: that is judged when it does.
+  std::string target(reported.empty() ? std::string_view(shell_load_) : reported);
+  if (target.empty() || (target == committed_ && target != shell_load_)) return true;
   if (target == shell_load_) shell_load_.clear();
-  main_load_.reset();
-  if (!judged_as_main(target)) return false;
+  if (!judged_as_main(target)) {
+    main_load_.reset();
+    return false;
+  }
   const Navigation* navigation = remembered(target);
-  main_load_ = MainLoad{std::string(target), navigation && navigation->retryable};
+  main_load_ = MainLoad{target, navigation && navigation->retryable};
   return true;
 }
 
@@ -71,6 +78,7 @@ void WindowController::committed(std::string_view target) {
   retry_timer_.reset();
   main_load_.reset();
   shell_load_.clear();
+  committed_ = target;
   if (may_show(target)) {
     last_shown_ = target;
     return;
@@ -79,8 +87,11 @@ void WindowController::committed(std::string_view target) {
   bring_back(last_shown_.empty() ? home_url_ : last_shown_);
 }
 
-void WindowController::load_failed(std::string_view) {
+void WindowController::load_failed(std::string_view target) {
   auto load = std::exchange(main_load_, std::nullopt);
+  // A load moved to a process of its own (another site) may fail before the platform named its
+  // frame: judged now as the top-level page's, so an address that belongs in the browser gets there.
+  if (!load && !target.empty()) (void)judged_as_main(target);
   // Only what the shell itself loaded comes back: a page's own form or a frame's push is not replayed.
   if (load && load->retryable && LoadRetry::worth_retrying(load->first))
     schedule_retry(retry_.failed(load->first));

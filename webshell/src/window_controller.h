@@ -29,9 +29,10 @@ class WindowController {
   // navigation of the top-level page by construction, which a failure may retry.
   void shell_loads(std::string_view target);
 
-  // For backends that learn the frame only later: the top-level page started loading `target`, or
-  // was redirected to it. False: the policy refuses it there, and the backend stops the load.
-  bool main_frame_started(std::string_view target);
+  // For backends that learn the frame only later: the top-level page started loading `reported`
+  // (which may still be the page it shows, if the platform cannot tell yet), or was redirected to
+  // it. False: the policy refuses it there, and the backend stops the load.
+  bool main_frame_started(std::string_view reported);
   bool main_frame_redirected(std::string_view target);
   // The response to a navigation, now known to be the top-level page's or a frame's: judged again,
   // with what was known of the navigation that led to it.
@@ -91,6 +92,7 @@ class WindowController {
   std::deque<Navigation> recent_;  // the latest navigations let through
   std::optional<MainLoad> main_load_;
   std::string shell_load_;  // what the shell asked the top-level page to load, until it starts
+  std::string committed_;   // the address the top-level page committed last
   std::string last_shown_;  // the latest address the top-level page committed and may show
   bool page_gone_ = false;  // the page's process died and nothing has committed since
   std::string clicked_;     // the target of the user's latest click, in any frame

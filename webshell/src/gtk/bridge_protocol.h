@@ -12,6 +12,10 @@ inline constexpr char kInvokeMessage[] = "webshell.invoke";
 inline constexpr char kReplyMessage[] = "webshell.reply";
 inline constexpr char kReplyType[] = "(bs)";
 inline constexpr char kInvokeType[] = "(sssb)";
+// Web process to shell, no reply. Parameters "(sb)": the address the top-level page is about to
+// request, before the request leaves, and whether a redirect led there.
+inline constexpr char kMainFrameMessage[] = "webshell.main-frame";
+inline constexpr char kMainFrameType[] = "(sb)";
 // Initialisation data of the extension "(sasas)": the bridge's global name, the origins whose pages
 // get the link-click listener, and the origins that may hold a permission (a frame of any other
 // origin has its call sent without arguments, since the shell refuses it unread).

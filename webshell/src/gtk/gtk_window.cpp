@@ -7,6 +7,7 @@
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
 #include "gtk_window_state.h"
+#include "bridge_protocol.h"
 #include "gtk_x11.h"
 
 namespace webshell::gtk {
@@ -79,6 +80,7 @@ class WebWindow final : public detail::NativeWindow {
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                         gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
@@ -128,6 +130,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_message), this);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   centre_when_mapped(window_.get());
@@ -214,6 +217,21 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (event == WEBKIT_LOAD_REDIRECTED) go_on = controller.main_frame_redirected(target);
   if (event == WEBKIT_LOAD_COMMITTED) controller.committed(target);
   if (!go_on) webkit_web_view_stop_loading(view);
+}
+
+// The web process names the top-level page's requests before they leave (see the extension):
+// where a same-site navigation of the page goes is known only from there.
+gboolean WebWindow::on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kMainFrameMessage) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kMainFrameType))) return TRUE;
+  const char* target = nullptr;
+  gboolean redirected = FALSE;
+  g_variant_get(parameters, kMainFrameType, &target, &redirected);
+  auto& controller = static_cast<WebWindow*>(data)->controller_;
+  if (!(redirected ? controller.main_frame_redirected(target) : controller.main_frame_started(target)))
+    webkit_web_view_stop_loading(view);
+  return TRUE;
 }
 
 // A page whose process died is shown no more; WebKit leaves its last frame, which looks alive.

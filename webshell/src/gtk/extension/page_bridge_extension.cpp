@@ -15,6 +15,8 @@
 namespace {
 
 using webshell::gtk::kInvokeMessage;
+using webshell::gtk::kMainFrameMessage;
+using webshell::gtk::kMainFrameType;
 using webshell::gtk::kInvokeType;
 using webshell::gtk::kReplyType;
 using webshell::gtk::kSettingsType;
@@ -139,10 +141,30 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
   jsc_context_clear_exception(context);
 }
 
+// The top-level page's requests: its address is the one it is loading (or was, before a redirect).
+// WebKitGTK's view learns the frame of a navigation only from its response, too late to know where
+// a redirect chain began; told here, before the request leaves, it can judge the navigation first.
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected,
+                         gpointer) {
+  const char* loading = webkit_web_page_get_uri(page);
+  const char* from = redirected ? webkit_uri_response_get_uri(redirected) : webkit_uri_request_get_uri(request);
+  const char* target = webkit_uri_request_get_uri(request);
+  if (loading && from && target && g_strcmp0(loading, from) == 0 && g_utf8_validate(target, -1, nullptr))
+    webkit_web_page_send_message_to_view(
+        page, webkit_user_message_new(kMainFrameMessage, g_variant_new(kMainFrameType, target, redirected != nullptr)), nullptr,
+        nullptr, nullptr);
+  return FALSE;
+}
+
+void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
-    WebKitWebProcessExtension*, const GVariant* user_data) {
+    WebKitWebProcessExtension* extension, const GVariant* user_data) {
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
   const char* name = nullptr;
