@@ -9,11 +9,11 @@ CONTENT_HEIGHT = 800
 PANEL_BACKGROUND = (246, 246, 247)
 
 # A page that keeps Ctrl+W for itself and says so.
-KEEPS_CTRL_W = """<!doctype html><html><body style="background:#F6F6F7"><script>
+KEEPS_KEYS = """<!doctype html><html><body style="background:#F6F6F7"><script>
 const report = body => fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
                                         body: JSON.stringify(body)});
 addEventListener("keydown", event => {
-  if (event.ctrlKey && event.key === "w") { event.preventDefault(); report({kept: "w"}); }
+  if (event.ctrlKey && ["m", "w"].includes(event.key)) { event.preventDefault(); report({kept: event.key}); }
 });
 report({ready: true});
 </script></body></html>"""
@@ -57,18 +57,20 @@ class QuitKeys(MenuTestCase):
                 self.assertEqual(app.wait(), 0)
                 self.assertFalse(os.path.exists(self.socket_path))
 
-    def test_page_keeps_the_keys_it_handles(self):
+    def test_page_keeps_the_keys_it_handles_but_not_close(self):
         service = self.service
         # This test's page stands in for the panel.
-        service._panel = lambda handler: service._send(handler, 200, "text/html; charset=utf-8", KEEPS_CTRL_W)
-        app, _ = self.start()
+        service._panel = lambda handler: service._send(handler, 200, "text/html; charset=utf-8", KEEPS_KEYS)
+        app, window = self.start()
         self.wait_for_panel()
-        self.key("ctrl+w")
-        self.assertEqual(service.wait_report(2, 10)[1], {"kept": "w"})
+        self.key("ctrl+m")
+        self.assertEqual(service.wait_report(2, 10)[1], {"kept": "m"})
         time.sleep(1)
-        self.assertIsNone(app.process.poll(), "Ctrl+W closed the window although the page took it")
-        self.key("ctrl+q")  # a key the page leaves alone still works
+        self.assertFalse(self.display.is_minimised(window), "Ctrl+M minimised the window although the page took it")
+        # Closing is the shell's: it runs before the page sees the key.
+        self.key("ctrl+w")
         self.assertEqual(app.wait(), 0)
+        self.assertEqual(len(service.reports), 2, "the page saw Ctrl+W")
 
 
 class EditKeys(MenuTestCase):

@@ -59,11 +59,15 @@ struct Fixture {
     return delays;
   }
 
-  // The shell loads `target` (or the page on screen goes there), the top-level page starts, and fails.
-  void failed_load(const std::string& target, bool by_shell = true, NavigationFacts facts = {}) {
+  // The shell loads `target` (or the page on screen goes there), the top-level page starts (named
+  // by the platform, or not), and fails.
+  void failed_load(const std::string& target, bool by_shell = true, NavigationFacts facts = {},
+                   bool named = true) {
     if (by_shell) controller.shell_loads(target);
     ASSERT_TRUE(controller.navigation_requested(target, facts));
-    ASSERT_TRUE(controller.main_frame_started(target));
+    if (named) {
+      ASSERT_TRUE(controller.main_frame_started(target));
+    }
     controller.load_failed(target);
   }
 };
@@ -106,11 +110,19 @@ TEST(WindowController, RetriesOnlyTheShellsOwnGetLoads) {
       {"a form the panel sent with POST", kPanel, false, false, false},
   };
   for (const auto& c : cases) {
-    Fixture f;
-    f.record->uri = c.shown;
-    f.failed_load("https://p.test/outra", c.by_shell, {.get = c.get});
-    EXPECT_EQ(f.waiting_delays().size(), c.retried ? 1u : 0u) << c.name;
+    for (bool named : {true, false}) {  // a load in a process of its own fails before it is named
+      Fixture f;
+      f.record->uri = c.shown;
+      f.failed_load("https://p.test/outra", c.by_shell, {.get = c.get}, named);
+      EXPECT_EQ(f.waiting_delays().size(), c.retried ? 1u : 0u) << c.name << (named ? "" : ", not named");
+    }
   }
+  // One that fails before it is named is judged then as the top-level page's.
+  Fixture unnamed;
+  unnamed.record->uri = kIntro;
+  unnamed.failed_load("https://browser.test/x", false, {}, false);
+  EXPECT_EQ(unnamed.asked.back(), (Asked{"https://browser.test/x", Frame::kMain, false}));
+  EXPECT_TRUE(unnamed.waiting_delays().empty());
 
   // A redirect of the shell's load that fails brings back where the load began.
   Fixture f;

@@ -89,12 +89,15 @@ void WindowController::committed(std::string_view target) {
 
 void WindowController::load_failed(std::string_view target) {
   auto load = std::exchange(main_load_, std::nullopt);
-  // A load moved to a process of its own (another site) may fail before the platform named its
-  // frame: judged now as the top-level page's, so an address that belongs in the browser gets there.
-  if (!load && !target.empty()) (void)judged_as_main(target);
+  if (!load) {
+    // A load moved to a process of its own (another site) may fail before the platform named it:
+    // judged now as the top-level page's, so an address that belongs in the browser gets there.
+    if (target.empty() || !judged_as_main(target)) return;
+    const Navigation* navigation = remembered(target);
+    load = MainLoad{std::string(target), navigation && navigation->retryable};
+  }
   // Only what the shell itself loaded comes back: a page's own form or a frame's push is not replayed.
-  if (load && load->retryable && LoadRetry::worth_retrying(load->first))
-    schedule_retry(retry_.failed(load->first));
+  if (load->retryable && LoadRetry::worth_retrying(load->first)) schedule_retry(retry_.failed(load->first));
 }
 
 void WindowController::web_process_terminated() {

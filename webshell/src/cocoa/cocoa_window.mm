@@ -31,7 +31,8 @@ webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
   return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
                  : webshell::Frame::kUnknown,
           link_or_form && action.sourceFrame.isMainFrame, /*new_window=*/target == nil,
-          [action.request.HTTPMethod isEqualToString:@"GET"] == YES, origin_text(action.sourceFrame.securityOrigin)};
+          [action.request.HTTPMethod isEqualToString:@"GET"] == YES,
+          origin_text(action.sourceFrame.securityOrigin)};
 }
 
 std::string text_of(NSURL* address) { return std_string(address.absoluteString); }
@@ -101,7 +102,8 @@ bool may_navigate_to(WKNavigationAction* action) {
   if (!_controller->main_frame_started(text_of(webView.URL))) [webView stopLoading];
 }
 
-- (void)webView:(WKWebView*)webView didReceiveServerRedirectForProvisionalNavigation:(WKNavigation*)navigation {
+- (void)webView:(WKWebView*)webView
+    didReceiveServerRedirectForProvisionalNavigation:(WKNavigation*)navigation {
   if (!_controller->main_frame_redirected(text_of(webView.URL))) [webView stopLoading];
 }
 

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "../window_controller.h"
+#include "bridge_protocol.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
 #include "gtk_window_state.h"
-#include "bridge_protocol.h"
 #include "gtk_x11.h"
 
 namespace webshell::gtk {

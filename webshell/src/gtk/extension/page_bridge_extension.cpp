@@ -1,6 +1,7 @@
 // Loaded by WebKit into every web process. Gives each frame's page the bridge object and, when
 // asked, the link-click listener. Each call goes to the shell with the URI of the frame that
-// made it, read here from WebKit, so the shell never has to believe the page about who it is.
+// made it, read here from WebKit, so the shell never has to believe the page about who it is. It
+// also tells the shell where the top-level page is going, before each of its requests leaves.
 // No Cocoa counterpart: WKWebView gives script messages with reply (cocoa_bridge.mm) instead.
 #include <webkit/webkit-web-process-extension.h>
 
@@ -15,9 +16,9 @@
 namespace {
 
 using webshell::gtk::kInvokeMessage;
+using webshell::gtk::kInvokeType;
 using webshell::gtk::kMainFrameMessage;
 using webshell::gtk::kMainFrameType;
-using webshell::gtk::kInvokeType;
 using webshell::gtk::kReplyType;
 using webshell::gtk::kSettingsType;
 
@@ -147,12 +148,15 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected,
                          gpointer) {
   const char* loading = webkit_web_page_get_uri(page);
-  const char* from = redirected ? webkit_uri_response_get_uri(redirected) : webkit_uri_request_get_uri(request);
+  const char* from =
+      redirected ? webkit_uri_response_get_uri(redirected) : webkit_uri_request_get_uri(request);
   const char* target = webkit_uri_request_get_uri(request);
   if (loading && from && target && g_strcmp0(loading, from) == 0 && g_utf8_validate(target, -1, nullptr))
     webkit_web_page_send_message_to_view(
-        page, webkit_user_message_new(kMainFrameMessage, g_variant_new(kMainFrameType, target, redirected != nullptr)), nullptr,
-        nullptr, nullptr);
+        page,
+        webkit_user_message_new(kMainFrameMessage,
+                                g_variant_new(kMainFrameType, target, redirected != nullptr)),
+        nullptr, nullptr, nullptr);
   return FALSE;
 }
 
