@@ -48,7 +48,7 @@ class Reading:
 class Contender:
     name: str
     argv: list[str]
-    ready: Series = field(default_factory=Series)  # s from exec to the panel's table on screen
+    ready: Series = field(default_factory=Series)  # ms from exec to the panel's table on screen
     polls: list[int] = field(default_factory=list)
     runs: list[dict[float, Reading]] = field(default_factory=list)  # per counted run: seconds -> reading
     failures: int = 0
@@ -185,7 +185,7 @@ def live_rows(lineup: list[Contender], marks: list[float]) -> list[list[str]]:
     rows = []
     for measure, unit, value, goal in measures:
         for c in lineup:
-            s = c.ready if measure.endswith("table shown") else median_of(c, value)
+            s = Series(c.ready.values, c.failures) if measure.endswith("table shown") else median_of(c, value)
             ref = None
             if reference and c is not reference:
                 ref = reference.ready if measure.endswith("table shown") else median_of(reference, value)
