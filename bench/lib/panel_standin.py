@@ -444,6 +444,9 @@ class PanelServer:
     def __init__(self, port: int, host: str = "127.0.0.1", seed: int = 26) -> None:
         self.panel = generate(seed)
         self.seed = seed
+        missing = [file for file in FONTS.values() if not (FONT_FOLDER / file).exists()]
+        if missing:
+            raise SystemExit(f"{', '.join(missing)} not in {FONT_FOLDER}: install fonts-dejavu-core (scripts/setup.sh)")
         self.fonts = {f"fonts/{key}.ttf": (FONT_FOLDER / file).read_bytes() for key, file in FONTS.items()}
         self.lock = threading.Lock()
         self.reset()
