@@ -17,14 +17,18 @@ def cmake_cache(build: Path) -> dict:
     return cache
 
 
-def build(build_dir: Path) -> None:
+def build(build_dir: Path, service_origin: str | None = None, targets: tuple[str, ...] = ()) -> None:
+    """Configures and builds; `service_origin` makes a build whose panel is a stand-in, and
+    `targets` limits the build to what a case runs."""
+    origin = [f"-DZODOZU_SERVICE_ORIGIN={service_origin}"] if service_origin else []
     subprocess.run(
         ["cmake", "-S", str(ROOT), "-B", str(build_dir), "-G", "Ninja", f"-DZODOZU_IDENTIFIER={IDENTIFIER}",
-         "-DZODOZU_BUILD_TESTS=OFF", "-DZODOZU_BENCH=ON"],
+         "-DZODOZU_BUILD_TESTS=OFF", "-DZODOZU_BENCH=ON", *origin],
         check=True, stdout=subprocess.DEVNULL)
-    # Everything, so cpack later finds nothing left to build (and builds nothing at full parallelism).
-    # Progress goes to stderr: stdout carries only the table.
-    subprocess.run(["cmake", "--build", str(build_dir), "-j2"], check=True, stdout=sys.stderr)
+    # By default everything, so cpack later finds nothing left to build (and builds nothing at full
+    # parallelism). Progress goes to stderr: stdout carries only the table.
+    chosen = [arg for target in targets for arg in ("--target", target)]
+    subprocess.run(["cmake", "--build", str(build_dir), "-j2", *chosen], check=True, stdout=sys.stderr)
 
 
 def app_executable(build_dir: Path) -> Path:

@@ -14,8 +14,11 @@ after warm-up rounds that are not counted:
                that sends the same message; LD_DEBUG=statistics of one launch of each
   size         the stripped executable (page inside) and the .deb from cpack
   url          the URL library's benchmark (url/bench), when this tree has it
+  live         the live panel: app and Chromium hand off from the intro to a stand-in admin panel on
+               loopback (live_panel.py); memory and CPU at --live-marks seconds after exec
 
 Usage: bench/run [--runs N] [--warmup N] [--settle S] [--idle FROM,TO] [--only NAME,...] [--skip SECTION,...]
+                 [--live-runs N] [--live-marks S,S,...]
 """
 
 import argparse
@@ -32,12 +35,13 @@ from build import ROOT, build
 from displays import X11Display
 from frames import bench_frames, frame_rows, memory_notes
 from handover import bench_handover
+from live_panel import BUILD_DIR as LIVE_BUILD_DIR, bench_live, build_live
 from processes import Session, become_subreaper
 from sizes import bench_size
 from table import format_table
 from url_parser import bench_url
 
-SECTIONS = ("frame", "handover", "size", "url")
+SECTIONS = ("frame", "handover", "size", "url", "live")
 
 
 def machine_line() -> str:
@@ -68,15 +72,23 @@ def main() -> None:
     parser.add_argument("--extra", action="append", default=[], metavar="NAME=[VAR=VALUE ...] COMMAND ...",
                         help="one more first-frame/memory contender (repeatable; not filtered by --only)")
     parser.add_argument("--skip", default="", help=f"comma-separated sections to skip: {','.join(SECTIONS)}")
+    parser.add_argument("--live-runs", type=int, help="counted runs of the live panel (default: --runs, at most 3)")
+    parser.add_argument("--live-marks", default="15,60,180", metavar="S,S,...",
+                        help="seconds after exec at which the live panel is read (default 15,60,180)")
     parser.add_argument("--build-dir", default=str(ROOT / "build-bench"))
+    parser.add_argument("--live-build-dir", default=str(LIVE_BUILD_DIR),
+                        help="the app built for the stand-in panel's origin")
     parser.add_argument("--no-build", action="store_true", help="use build-dir as it is")
     args = parser.parse_args()
-    build_dir = Path(args.build_dir).resolve()
+    build_dir, live_build_dir = Path(args.build_dir).resolve(), Path(args.live_build_dir).resolve()
     skip = set(filter(None, args.skip.split(",")))
     args.idle_window = None if args.idle in ("0", "") else tuple(float(v) for v in args.idle.split(","))
 
     if not args.no_build:
-        build(build_dir)
+        if not skip >= set(SECTIONS) - {"live"}:  # some section runs the usual bench build
+            build(build_dir)
+        if "live" not in skip:
+            build_live(live_build_dir)
 
     become_subreaper()
     # The e2e tests' display: Xvfb and openbox are our children, kept out of every contender's tree.
@@ -102,6 +114,10 @@ def main() -> None:
         if "url" not in skip:
             print("URL parser ...", file=sys.stderr, flush=True)
             r, n = bench_url(build_dir, args)
+            rows, notes = rows + r, notes + n
+        if "live" not in skip:
+            print("live panel ...", file=sys.stderr, flush=True)
+            r, n = bench_live(live_build_dir, session, args)
             rows, notes = rows + r, notes + n
     finally:
         session.close()

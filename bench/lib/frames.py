@@ -41,19 +41,23 @@ class Contender:
     idle_parts: dict = field(default_factory=dict)  # process name -> idle CPU-seconds per second, per run
 
 
+def chromium_argv(profile: Path, page: Path) -> list[str] | None:
+    """Chromium showing `page` as an app window of the app's size, or None without Chromium."""
+    chromium = shutil.which("chromium")
+    return [chromium, "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
+            "--window-size=1280,800", f"--app={page.as_uri()}"] if chromium else None
+
+
 def contenders(build_dir: Path, session: Session, only: set[str] | None, extras: list[str]) -> list[Contender]:
     exe = app_executable(build_dir)
     bare = build_dir / "bench" / "bench_bare_window"
-    chromium_profile = session.tmp / "chromium"
-    chromium = shutil.which("chromium")
+    chromium = chromium_argv(session.tmp / "chromium", PAGE)
     found = [
         Contender("app", [str(exe)]),
         Contender("bare", [str(bare), str(PAGE)]),
         Contender("MiniBrowser", [str(MINIBROWSER), PAGE.as_uri()]) if MINIBROWSER.exists() else None,
-        Contender("chromium --app", [chromium, "--no-sandbox", "--disable-gpu", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", f"--user-data-dir={chromium_profile}",
-                                     "--window-size=1280,800", f"--app={PAGE.as_uri()}"]) if chromium else None,
+        Contender("chromium --app", chromium) if chromium else None,
     ]
     for mode, env in MODES.items():
         if mode != "default":

@@ -55,29 +55,37 @@ def reap() -> None:
             return
 
 
-def pss_kib(pid: int) -> int:
+def memory_kib(pid: int) -> tuple[int, int]:
+    """(PSS, private) in KiB. Private is the anonymous part of PSS: the heap, stacks and relocated
+    library data a process holds for itself (pages a zygote shared with its forks are split among
+    them), whatever else on the machine maps the same libraries."""
     try:
-        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    except OSError:
+        lines = Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]  # after the address line
+        fields = dict(line.split(":", 1) for line in lines)
+        kib = lambda key: int(fields[key].split()[0]) if key in fields else 0
+        return kib("Pss"), kib("Pss_Anon")
+    except (OSError, ValueError):
         pass
-    try:  # no smaps_rollup: resident size instead
+    try:  # no smaps_rollup: resident size instead, and no private part
         for line in Path(f"/proc/{pid}/status").read_text().splitlines():
             if line.startswith("VmRSS:"):
-                return int(line.split()[1])
+                return int(line.split()[1]), 0
     except OSError:
         pass
-    return 0
+    return 0, 0
 
 
-def cpu_ms(pid: int) -> float:
-    """CPU time of a process and of its children it has reaped."""
+def pss_kib(pid: int) -> int:
+    return memory_kib(pid)[0]
+
+
+def cpu_ms(pid: int, reaped_children: bool = True) -> float:
+    """CPU time of a process, with that of the children it has reaped unless told."""
     try:
         stat = Path(f"/proc/{pid}/stat").read_text()
     except OSError:
         return 0.0
-    ticks = sum(int(v) for v in stat[stat.rindex(")") + 2:].split()[11:15])
+    ticks = sum(int(v) for v in stat[stat.rindex(")") + 2:].split()[11:15 if reaped_children else 13])
     return ticks * 1000.0 / os.sysconf("SC_CLK_TCK")
 
 
@@ -86,6 +94,23 @@ def command_name(pid: int) -> str:
         return Path(f"/proc/{pid}/comm").read_text().strip()
     except OSError:
         return "?"
+
+
+def process_kind(pid: int) -> str:
+    """What a process is for: Chromium's role from its --type (and utility sub-type), else its name."""
+    try:
+        argv = [a for a in Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace").split("\0") if a]
+    except OSError:
+        return "?"
+    if len(argv) == 1:  # Chromium's children rewrite their command line as one string
+        argv = argv[0].split(" ")
+    if not argv:
+        return command_name(pid)
+    if Path(argv[0]).name != "chromium":
+        return command_name(pid)
+    role = next((a.split("=", 1)[1] for a in argv if a.startswith("--type=")), "browser")
+    sub = next((a.split("=", 1)[1].rsplit(".", 1)[-1] for a in argv if a.startswith("--utility-sub-type=")), "")
+    return f"chromium {role}" + (f" ({sub})" if sub else "")
 
 
 class Session:

@@ -12,6 +12,8 @@ GOALS = {
     "idle_cpu_per_s": 0.02,
     "handover_ms": 50.0,
     "stripped_bytes": 1_500_000,
+    "live_private_vs_chromium": 0.70,
+    "live_cpu_vs_chromium": 1.00,
 }
 
 

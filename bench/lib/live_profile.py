@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Where the live panel's processes spend CPU: the app (or Chromium --app) in the live panel case,
+profiled with perf once it has settled.
+
+  python3 bench/lib/live_profile.py [--contender app|chromium] [--from 60] [--seconds 60]
+      [--frequency 499] [--call-graph dwarf] [--out DIR] [--build-dir build-bench-live] [--no-build]
+
+Builds the app for the stand-in, starts the private display and the stand-in as bench/run does,
+launches the contender and, at --from seconds after exec, records the processes of its tree for
+--seconds (perf record on the software clock): one perf.data per process kind, with a report by
+shared object and one by symbol beside each. Debian's WebKit has no symbols for its internals
+(its debug symbols live in Debian's debug archive); perf then shows the shared object and an
+address, and names what other libraries and the kernel export.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path[:0] = [str(HERE), str(HERE.parents[1] / "tests" / "e2e")]
+
+from build import app_executable  # noqa: E402
+from displays import X11Display  # noqa: E402
+from frames import chromium_argv  # noqa: E402
+from live_panel import BUILD_DIR, PORT, build_live  # noqa: E402
+from panel_standin import PanelServer  # noqa: E402
+from processes import Session, become_subreaper, cpu_ms, process_kind  # noqa: E402
+
+
+# Sandbox and bus helpers: nothing to profile there.
+IDLE_KINDS = {"bwrap", "xdg-dbus-proxy", "chrome_crashpad"}
+
+
+def record(pids_by_kind: dict[str, list[int]], seconds: float, out: Path, options: list[str]) -> dict[str, Path]:
+    """One perf record per kind, all at once."""
+    runs = {}
+    for kind, pids in pids_by_kind.items():
+        data = out / f"{kind.replace(' ', '_').replace('(', '').replace(')', '')}.perf.data"
+        runs[kind] = (data, subprocess.Popen(
+            ["perf", "record", *options, "-e", "cpu-clock", "-o", str(data),
+             "-p", ",".join(map(str, pids)), "--", "sleep", str(seconds)],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+    for data, proc in runs.values():
+        proc.wait()
+    return {kind: data for kind, (data, _) in runs.items()}
+
+
+def report(data: Path) -> None:
+    for key, suffix in (("dso", "by-library"), ("dso,sym", "by-symbol")):
+        text = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--no-children", "--sort", key,
+                               "--percent-limit", "0.5"], capture_output=True, text=True).stdout
+        data.with_suffix(f".{suffix}.txt").write_text(text)
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--contender", choices=("app", "chromium"), default="app")
+    parser.add_argument("--from", dest="start", type=float, default=60.0, help="seconds after exec")
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--frequency", type=int, default=499, help="samples per second of CPU time")
+    parser.add_argument("--call-graph", help="perf's --call-graph (dwarf unwinds without frame pointers)")
+    parser.add_argument("--out", default="/tmp/live-profile")
+    parser.add_argument("--build-dir", default=str(BUILD_DIR))
+    parser.add_argument("--no-build", action="store_true")
+    args = parser.parse_args()
+    if not shutil.which("perf"):
+        sys.exit("perf is not installed (Debian: linux-perf)")
+    build_dir, out = Path(args.build_dir).resolve(), Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    if not args.no_build:
+        build_live(build_dir)
+    become_subreaper()
+    display = X11Display("1920x1080")
+    session = Session(display.env, display.pids())
+    server = PanelServer(PORT)
+    try:
+        argv = ([str(app_executable(build_dir))] if args.contender == "app" else
+                chromium_argv(session.tmp / "chromium", build_dir / "desktop" / "generated" / "index.html"))
+        log = open(out / "contender.log", "w")
+        t0 = time.monotonic()
+        proc = subprocess.Popen(argv, env=session.env, stdout=log, stderr=log)
+        time.sleep(max(0.0, t0 + args.start - time.monotonic()))
+        by_kind: dict[str, list[int]] = {}
+        for pid in session.own_tree(proc.pid):
+            by_kind.setdefault(process_kind(pid), []).append(pid)
+        before = {pid: cpu_ms(pid, reaped_children=False) for pids in by_kind.values() for pid in pids}
+        options = ["-F", str(args.frequency)] + (["--call-graph", args.call_graph] if args.call_graph else [])
+        datas = record({k: v for k, v in by_kind.items() if k not in IDLE_KINDS}, args.seconds, out, options)
+        for kind, pids in sorted(by_kind.items()):
+            for pid in pids:
+                used = (cpu_ms(pid, reaped_children=False) - before[pid]) / 1000
+                print(f"{kind} {pid}: {used / args.seconds:.3f} CPU-s/s", flush=True)
+        print(f"panel shown: {server.ready_at is not None}; polls: {server.polls}", flush=True)
+        session.stop(session.own_tree(proc.pid))
+        proc.wait()
+        for data in datas.values():
+            if data.exists():
+                report(data)
+        print(f"perf data and reports in {out}")
+    finally:
+        server.close()
+        session.close()
+        display.close()
+
+
+if __name__ == "__main__":
+    os.environ.setdefault("PYTHONDONTWRITEBYTECODE", "1")
+    main()
