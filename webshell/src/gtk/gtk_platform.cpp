@@ -31,14 +31,14 @@ void make_owner_only_folder(const std::string& folder) {
   g_chmod(folder.c_str(), 0700);
 }
 
-// <prefix>/lib/<executable name>/ beside <prefix>/bin/, and nowhere else (the build tree has the
-// same layout).
+// <prefix>/lib/<executable name>/page-bridge/ beside <prefix>/bin/, and nowhere else (the build
+// tree has the same layout).
 Result<std::string> extension_folder() {
   g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (!executable) return fail("cannot find the executable's own folder");
   g_autofree char* bin = g_path_get_dirname(executable);
   g_autofree char* name = g_path_get_basename(executable);
-  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, nullptr);
+  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, "page-bridge", nullptr);
   g_autofree char* file = g_build_filename(folder, WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
   if (!g_file_test(file, G_FILE_TEST_IS_REGULAR))
     return fail(std::string("the page bridge is not at ") + file);
