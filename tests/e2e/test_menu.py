@@ -3,7 +3,7 @@ import os
 import time
 import unittest
 
-from harness import ARTIFACTS, AppTestCase, wait_for
+from harness import ARTIFACTS, CONFIG, AppTestCase, wait_for
 
 CONTENT_HEIGHT = 800
 PANEL_BACKGROUND = (246, 246, 247)
@@ -118,6 +118,49 @@ class WindowKeys(MenuTestCase):
         self.assertTrue(wait_for(lambda: "_NET_WM_STATE_FULLSCREEN" not in state(), 5))
         self.key("ctrl+m")
         self.assertTrue(wait_for(lambda: self.display.is_minimised(window), 5))
+
+
+# Tells the service each new width the page sees: page zoom changes it (1280 CSS pixels at 100 %).
+REPORTS_WIDTH = """<script>
+ let seen = innerWidth;
+ setInterval(() => { if (innerWidth !== seen) { seen = innerWidth;
+   fetch("/report", {method: "POST", body: JSON.stringify({zoomedWidth: seen})}); } }, 100);
+</script>"""
+
+
+class PageZoomKeys(MenuTestCase):
+    def zoom(self):
+        """The page's zoom, from the width it reported last."""
+        widths = [r.get("zoomedWidth", r.get("width")) for r in self.service.reports]
+        return round(1280 / [w for w in widths if w][-1], 2)
+
+    def wait_for_zoom(self, expected):
+        self.assertTrue(wait_for(lambda: self.zoom() == expected, 10), f"zoom {self.zoom()}, not {expected}")
+
+    def test_keys_and_the_wheel_zoom_the_page_and_the_zoom_outlives_a_restart(self):
+        self.service.panel_extra_html = REPORTS_WIDTH
+        app, window = self.start()
+        self.wait_for_panel()
+        self.assertEqual(self.zoom(), 1.0)
+        self.key("ctrl+plus")
+        self.wait_for_zoom(1.1)
+        self.key("ctrl+q")
+        self.assertEqual(app.wait(), 0)
+        kept = os.path.join(self.home, "data", CONFIG["identifier"], "page-zoom")
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o600)
+
+        reports = len(self.service.reports)
+        app, window = self.start()
+        self.service.wait_report(reports + 1, 30)
+        self.assertEqual(self.zoom(), 1.1, "the zoom was lost on restart")
+        x, y, width, height = self.display.geometry(window)
+        self.display.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+        self.display.run("xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl")  # the wheel up
+        self.wait_for_zoom(1.25)
+        for keys, expected in (("ctrl+minus", 1.1), ("ctrl+0", 1.0), ("ctrl+equal", 1.1)):
+            with self.subTest(keys=keys):
+                self.key(keys)
+                self.wait_for_zoom(expected)
 
 
 class AboutPanel(MenuTestCase):
