@@ -1,5 +1,6 @@
 """The menu bar in a real display: its shortcuts, the edit keys in a page, the About panel."""
 import os
+import subprocess
 import time
 import unittest
 
@@ -163,6 +164,15 @@ class PageZoomKeys(MenuTestCase):
                 self.wait_for_zoom(expected)
 
 
+def brand_orange_pixels(shot, rect):
+    """How many pixels of the screenshot's rectangle are the icon's orange (#E85D26), give or take."""
+    x, y, width, height = rect
+    rgb = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True, timeout=30).stdout
+    return sum(1 for i in range(0, len(rgb), 3)
+               if abs(rgb[i] - 232) < 8 and abs(rgb[i + 1] - 93) < 8 and abs(rgb[i + 2] - 38) < 8)
+
+
 class AboutPanel(MenuTestCase):
     def test_about_item_opens_the_panel_with_name_and_version_only(self):
         self.start()
@@ -178,7 +188,10 @@ class AboutPanel(MenuTestCase):
 
         self.assertTrue(any(open_about() for _ in range(3)), "no About panel")
         time.sleep(0.5)
-        self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
+        shot = self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
+        # The application's icon (the built-in one, run from the build folder) stands in the panel.
+        about = self.display.find_window("About Zunivela Zodozu")
+        self.assertGreater(brand_orange_pixels(shot, self.display.geometry(about)), 500, "no icon in the About panel")
         # Its texts are selectable: Tab walks them, each landing in the primary selection. Only
         # the name and the version are there (no copyright, comments or website).
         seen = [self.selection("primary")]
