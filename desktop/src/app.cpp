@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <url/url.h>
+
 #include <webshell/deep_link_intake.h>
 #include <webshell/opener.h>
 #include <webshell/window.h>
@@ -80,16 +82,19 @@ std::string start_address() {
 }  // namespace
 
 webshell::Result<> setup(webshell::App& app) {
-  auto window = webshell::Window::create(app, {
-                                                  .label = std::string(kMainWindow),
-                                                  .url = start_address(),
-                                                  .title = std::string(config::kWindowTitle),
-                                                  .width = 1280,
-                                                  .height = 800,
-                                                  .min_width = 900,
-                                                  .min_height = 600,
-                                                  .navigation_policy = navigation_policy(app),
-                                              });
+  auto window = webshell::Window::create(
+      app, {
+               .label = std::string(kMainWindow),
+               .url = start_address(),
+               .title = std::string(config::kWindowTitle),
+               .width = 1280,
+               .height = 800,
+               .min_width = 900,
+               .min_height = 600,
+               .navigation_policy = navigation_policy(app),
+               .may_show = [](const url::Url& target) { return may_show(target, kSites); },
+               .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
+           });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())
     intake->on_open_url([&app](const std::string& delivery) { on_deep_link(app, delivery); });

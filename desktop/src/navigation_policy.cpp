@@ -36,11 +36,32 @@ bool is_google_accounts(const url::Url& target, const NavigationSites& sites) {
   return !has_user_info(target) && target.origin() == sites.google_accounts;
 }
 
-bool may_load_in_window(const url::Url& target, const NavigationSites& sites) {
-  return webshell::origin_of(target.href()) == sites.local_origin || on_service_site(target, sites);
+// The service origin is a serialised origin, so its scheme is what comes before "://"; no need to
+// parse it again on every navigation.
+bool has_service_scheme(const url::Url& target, const NavigationSites& sites) {
+  std::string_view origin = sites.service_origin;
+  std::string_view scheme = target.scheme();
+  return origin.starts_with(scheme) && origin.substr(scheme.size()).starts_with("://");
+}
+
+// A page of another site (an advert's frame, say) may not move the window without the user: the
+// service's pages and our own may. Unknown initiators are let be.
+bool started_elsewhere(std::string_view initiator, const NavigationSites& sites) {
+  if (initiator.empty()) return false;
+  auto origin = url::parse(initiator);
+  return !origin || !may_show(*origin, sites);
 }
 
 NavigationDecision cancel() { return {false, std::nullopt, false}; }
+
+// What leaves for the browser: from the top-level page or the user's click it goes; a frame's is
+// dropped; one whose frame is not known yet goes on and is judged again once it is.
+NavigationDecision leave_for_browser(const webshell::NavigationRequest& request, std::string address,
+                                     bool sign_in) {
+  if (request.frame == Frame::kMain || request.user_initiated) return {false, std::move(address), sign_in};
+  if (request.frame == Frame::kUnknown && !request.new_window) return {};
+  return cancel();
+}
 
 }  // namespace
 
@@ -53,19 +74,12 @@ std::string with_return_marker(const url::Url& sign_in_start) {
   return copy.href();
 }
 
-namespace {
-
-// The service origin is a serialised origin, so its scheme is what comes before "://"; no need to
-// parse it again on every navigation.
-bool has_service_scheme(const url::Url& target, const NavigationSites& sites) {
-  std::string_view origin = sites.service_origin;
-  std::string_view scheme = target.scheme();
-  return origin.starts_with(scheme) && origin.substr(scheme.size()).starts_with("://");
-}
-
-}  // namespace
-
 bool on_service_site(const url::Url& target, const NavigationSites& sites) {
+  // A blob made by a page belongs to that page's origin.
+  if (target.scheme() == "blob") {
+    auto inner = url::parse(target.pathname());
+    return inner && inner->scheme() != "blob" && on_service_site(*inner, sites);
+  }
   if (!has_service_scheme(target, sites) || has_user_info(target)) return false;
   std::string host = target.hostname();
   std::string_view site = sites.service_site;
@@ -74,22 +88,25 @@ bool on_service_site(const url::Url& target, const NavigationSites& sites) {
   return host.ends_with(site) && host[host.size() - site.size() - 1] == '.';
 }
 
+bool may_show(const url::Url& target, const NavigationSites& sites) {
+  return webshell::origin_of(target.href()) == sites.local_origin || on_service_site(target, sites);
+}
+
 NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
                                      const NavigationSites& sites) {
   const url::Url& target = request.target;
-  // Only the top-level page or the user may send the user to the browser: a hidden frame may not.
-  bool may_launch = request.frame == Frame::kMain || request.user_initiated;
-  if (is_sign_in_start(target, sites))
-    return may_launch ? NavigationDecision{false, with_return_marker(target), true} : cancel();
-  if (is_google_accounts(target, sites))
-    return may_launch ? NavigationDecision{false, target.href(), false} : cancel();
+  bool main_frame = request.frame == Frame::kMain;
+  if (main_frame && !request.user_initiated && started_elsewhere(request.initiator, sites)) return cancel();
+  if (is_sign_in_start(target, sites)) return leave_for_browser(request, with_return_marker(target), true);
+  if (is_google_accounts(target, sites)) return leave_for_browser(request, target.href(), false);
   // A new window never opens here; what the user asked to open goes to the default browser.
   if (request.new_window)
     return request.user_initiated && is_openable(target) ? NavigationDecision{false, target.href(), false}
                                                          : cancel();
-  // Frames inside the panel go where they like; the window itself stays on our own pages.
-  if (request.frame != Frame::kMain || may_load_in_window(target, sites)) return {};
-  if (request.user_initiated && is_web(target)) return {false, target.href(), false};
+  // Frames inside the panel go where they like; the window itself stays on our own pages, and a web
+  // address elsewhere opens in the browser instead.
+  if (!main_frame || may_show(target, sites)) return {};
+  if (is_web(target)) return {false, target.href(), false};
   return cancel();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Keeps Google sign-in out of the embedded web view and keeps the window on the service: sign-in
 // starts and Google's account pages leave for the default browser, the top-level page stays on the
-// local pages and the service's own site, and what the user asks to open elsewhere goes to the
-// browser. Decided on the parsed URL, never on its text alone.
+// local pages and the service's own site, a top-level move elsewhere and what the user asks to open
+// in a new window go to the browser, and a page of another site cannot move the window without the
+// user. Decided on the parsed URL, never on its text alone.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ class Url;
 
 namespace zodozu {
 
+inline constexpr std::string_view kPanelPath = "/zodozu/";
 inline constexpr std::string_view kSignInPath = "/v1/acesso/google";
 inline constexpr std::string_view kReturnPathMarker = "/volta";
 inline constexpr std::string_view kReturnMarkerQuery = "volta=zodozu-desktop";
@@ -37,6 +39,9 @@ struct NavigationDecision {
 // Pure: the decision on one navigation and what, if anything, the browser receives.
 NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
                                      const NavigationSites& sites);
+
+// Whether the window's top-level page may show `target`: the local pages and the service's site.
+bool may_show(const url::Url& target, const NavigationSites& sites);
 
 // The sign-in start URL with the return marker as its whole query; the fragment is kept.
 std::string with_return_marker(const url::Url& sign_in_start);

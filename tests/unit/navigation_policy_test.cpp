@@ -74,7 +74,8 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://api.zunivela.com.br/V1/ACESSO/GOOGLE", kMainFrame, true, nullptr},
       // The sign-in path on any other host, in a query or in a fragment is no sign-in start.
       {"https://evil.example/v1/acesso/google?a=1", kSubFrame, true, nullptr},
-      {"https://evil.example/v1/acesso/google?a=1", kMainFrame, false, nullptr},
+      {"https://evil.example/v1/acesso/google?a=1", kMainFrame, false,
+       "https://evil.example/v1/acesso/google?a=1"},
       {"https://evil.example/v1/acesso/google?a=1", kMainByUser, false,
        "https://evil.example/v1/acesso/google?a=1"},
       {"https://api.zunivela.com.br/zodozu/?next=/v1/acesso/google", kMainFrame, true, nullptr},
@@ -91,30 +92,37 @@ TEST(NavigationPolicy, DecisionTable) {
        "https://accounts.google.com/v1/acesso/google?a=b"},
       // Look-alikes are not Google: a frame may show them, the window may not go there.
       {"https://accounts.google.com.evil.example/o", kSubFrame, true, nullptr},
-      {"https://accounts.google.com.evil.example/o", kMainFrame, false, nullptr},
+      {"https://accounts.google.com.evil.example/o", kMainFrame, false,
+       "https://accounts.google.com.evil.example/o"},
       {"https://accounts.google.com@evil.example/o", kUnknownFrame, true, nullptr},
       {"https://accounts.google.com@evil.example/o", kMainByUser, false,
        "https://accounts.google.com@evil.example/o"},
       {"https://user@accounts.google.com/o", kSubFrame, true, nullptr},
       {"https://accounts.google.com:8443/o", kSubFrame, true, nullptr},
       {"http://accounts.google.com/", kSubFrame, true, nullptr},
-      // Without a click, only the top-level page may send the user to the browser: hidden frames may not.
-      {"https://api.zunivela.com.br/v1/acesso/google", kUnknownFrame, false, nullptr},
+      // Without a click, only the top-level page may send the user to the browser: frames may not. A
+      // frame not known yet goes on, to be judged again once the platform names it.
       {"https://api.zunivela.com.br/v1/acesso/google", kSubFrame, false, nullptr},
-      {"https://accounts.google.com/o", kUnknownFrame, false, nullptr},
       {"https://accounts.google.com/o", kSubFrame, false, nullptr},
+      {"https://api.zunivela.com.br/v1/acesso/google", kUnknownFrame, true, nullptr},
+      {"https://accounts.google.com/o", kUnknownFrame, true, nullptr},
       // The window stays on the local pages and the service's site, and may move between its hosts.
       {"app://localhost/index.html", kMainFrame, true, nullptr},
       {"https://api.zunivela.com.br/zodozu/", kMainFrame, true, nullptr},
       {"https://api.zunivela.com.br/v1/acesso/trocar-codigo?codigo=abc", kMainFrame, true, nullptr},
       {"https://painel.zunivela.com.br/x", kMainFrame, true, nullptr},
       {"https://zunivela.com.br/", kMainFrame, true, nullptr},
-      {"https://zunivela.com.br.evil.example/", kMainFrame, false, nullptr},
-      {"https://evilzunivela.com.br/", kMainFrame, false, nullptr},
-      {"http://api.zunivela.com.br/zodozu/", kMainFrame, false, nullptr},
-      // Elsewhere: what the user clicked opens in the browser; anything else is cancelled.
+      {"blob:https://api.zunivela.com.br/5f0c3f4e-0d7e-4f43-9d8a-1b0b2b0f6a11", kMainFrame, true, nullptr},
+      {"blob:https://painel.zunivela.com.br/x", kMainFrame, true, nullptr},
+      {"blob:https://evil.example/x", kMainFrame, false, nullptr},
+      {"blob:blob:https://api.zunivela.com.br/x", kMainFrame, false, nullptr},
+      // Elsewhere on the web, the top-level page opens in the browser instead, click or not; anything
+      // else is cancelled.
+      {"https://zunivela.com.br.evil.example/", kMainFrame, false, "https://zunivela.com.br.evil.example/"},
+      {"https://evilzunivela.com.br/", kMainFrame, false, "https://evilzunivela.com.br/"},
+      {"http://api.zunivela.com.br/zodozu/", kMainFrame, false, "http://api.zunivela.com.br/zodozu/"},
       {"https://evil.example/", kMainByUser, false, "https://evil.example/"},
-      {"https://evil.example/", kMainFrame, false, nullptr},
+      {"https://evil.example/", kMainFrame, false, "https://evil.example/"},
       {"mailto:a@b.example", kMainByUser, false, nullptr},
       {"file:///etc/passwd", kMainByUser, false, nullptr},
       {"about:blank", kMainFrame, false, nullptr},
@@ -144,6 +152,48 @@ TEST(NavigationPolicy, DecisionTable) {
         << c.input << " how " << c.how;
     EXPECT_EQ(decision.starts_sign_in, c.sign_in) << c.input << " how " << c.how;
   }
+}
+
+// A top-level move that a page of another site started, without the user, goes nowhere: not in the
+// window, not to the browser. The service's pages, our own and unknown initiators are the page's.
+TEST(NavigationPolicy, APageOfAnotherSiteCannotMoveTheWindowWithoutTheUser) {
+  struct InitiatorCase {
+    const char* input;
+    const char* initiator;
+    bool by_user;
+    bool allow;
+    bool opened;
+  };
+  const InitiatorCase cases[] = {
+      {"https://api.zunivela.com.br/zodozu/?ad=1", "https://ads.example", false, false, false},
+      {"https://api.zunivela.com.br/dl?f=1", "http://api.zunivela.com.br", false, false, false},
+      {"https://api.zunivela.com.br/v1/acesso/google", "https://ads.example", false, false, false},
+      {"https://accounts.google.com/o", "https://ads.example", false, false, false},
+      {"https://evil.example/", "https://ads.example", false, false, false},
+      {"https://api.zunivela.com.br/zodozu/", "null", false, false, false},
+      // The user's click in that page is the user's.
+      {"https://api.zunivela.com.br/zodozu/?ad=1", "https://ads.example", true, true, false},
+      {"https://evil.example/", "https://ads.example", true, false, true},
+      // The page's own moves.
+      {"https://api.zunivela.com.br/zodozu/?x", "https://api.zunivela.com.br", false, true, false},
+      {"https://api.zunivela.com.br/zodozu/?x", "https://painel.zunivela.com.br", false, true, false},
+      {"https://api.zunivela.com.br/zodozu/", "app://localhost", false, true, false},
+      {"https://api.zunivela.com.br/zodozu/", "", false, true, false},
+      {"https://api.zunivela.com.br/v1/acesso/google", "https://api.zunivela.com.br", false, false, true},
+  };
+  for (const auto& c : cases) {
+    auto target = url::parse(c.input);
+    ASSERT_TRUE(target) << c.input;
+    webshell::NavigationRequest request{*target, Frame::kMain, c.by_user, false, c.initiator};
+    auto decision = zodozu::decide_navigation(request, kSites);
+    EXPECT_EQ(decision.allow, c.allow) << c.input << " from " << c.initiator;
+    EXPECT_EQ(decision.open_in_browser.has_value(), c.opened) << c.input << " from " << c.initiator;
+  }
+  // Frames are not the window: a frame of another site may move itself.
+  auto frame_target = url::parse("https://ads.example/next");
+  EXPECT_TRUE(
+      zodozu::decide_navigation({*frame_target, Frame::kSub, false, false, "https://ads.example"}, kSites)
+          .allow);
 }
 
 TEST(NavigationPolicy, AnIpServiceIsItsOwnSite) {

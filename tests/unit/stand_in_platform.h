@@ -28,6 +28,7 @@ struct StandInWindowRecord {
                             .minimizable = true,
                             .maximizable = true};
   std::vector<std::string> scripts;
+  std::vector<std::string> loads;
   std::vector<detail::MenuSnapshot> popups;
   std::vector<detail::Point> popup_points;
   std::vector<detail::MenuSnapshot> bars;
@@ -41,7 +42,10 @@ class StandInWindow final : public detail::NativeWindow {
     return record_->state.visible && !record_->state.minimised;
   }
   void present(const std::string&) override {}
-  void load(const std::string& uri) override { record_->uri = uri; }
+  void load(const std::string& uri) override {
+    record_->uri = uri;
+    record_->loads.push_back(uri);
+  }
   std::string uri() const override { return record_->uri; }
   void run_script(const std::string& script) override { record_->scripts.push_back(script); }
   std::string title() const override { return record_->title; }
@@ -78,6 +82,7 @@ struct StandInClock {
   };
   std::vector<std::shared_ptr<Timer>> timers;  // every one ever set, in order
   std::vector<std::shared_ptr<std::function<void()>>> network_watches;
+  std::chrono::steady_clock::time_point now{};  // moved on by the test
 
   // The timers still waiting, oldest first.
   std::vector<std::shared_ptr<Timer>> waiting() const {
@@ -88,9 +93,9 @@ struct StandInClock {
   }
   // Runs the oldest waiting timer; false when none waits.
   bool fire_next() {
-    auto now = waiting();
-    if (now.empty()) return false;
-    auto task = std::exchange(now.front()->task, nullptr);
+    auto ready = waiting();
+    if (ready.empty()) return false;
+    auto task = std::exchange(ready.front()->task, nullptr);
     task();
     return true;
   }
@@ -142,6 +147,7 @@ class StandInServices : public detail::Platform {
     clock.timers.push_back(timer);
     return std::make_unique<Handle>([timer] { timer->cancelled = true; });
   }
+  std::chrono::steady_clock::time_point now() const override { return clock.now; }
   std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override {
     auto watch = std::make_shared<std::function<void()>>(std::move(back));
     clock.network_watches.push_back(watch);

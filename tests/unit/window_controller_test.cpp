@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using webshell::Frame;
 using webshell::NavigationRequest;
 using webshell::detail::NavigationFacts;
@@ -19,43 +20,108 @@ using webshell::testing::StandInPlatform;
 using webshell::testing::StandInWindow;
 using webshell::testing::StandInWindowRecord;
 
+constexpr char kIntro[] = "app://localhost/index.html";
 constexpr char kPanel[] = "https://p.test/zodozu/";
 
-// A window on the stand-in platform whose policy records what it was asked and refuses one host.
+struct Asked {
+  std::string target;
+  Frame frame;
+  bool by_user;
+  bool operator==(const Asked&) const = default;
+};
+
+// A window on the stand-in platform whose policy records what it was asked, refuses one host, and
+// refuses another only once it knows the top-level page is going there. The top-level page may
+// show the local pages and p.test.
 struct Fixture {
   StandInPlatform platform;
   std::shared_ptr<StandInWindowRecord> record = std::make_shared<StandInWindowRecord>();
   StandInWindow window{record};
-  std::vector<std::pair<std::string, bool>> asked;  // target, user_initiated
-  WindowController controller{platform, window, [this](const NavigationRequest& request) {
-                                asked.emplace_back(request.target.href(), request.user_initiated);
-                                return request.target.hostname() != "refused.test";
-                              }};
+  std::vector<Asked> asked;
+  webshell::WindowConfig config{
+      .label = "main",
+      .url = kIntro,
+      .navigation_policy =
+          [this](const NavigationRequest& request) {
+            asked.push_back({request.target.href(), request.frame, request.user_initiated});
+            if (request.target.hostname() == "refused.test") return false;
+            return request.frame != Frame::kMain || request.target.hostname() != "browser.test";
+          },
+      .may_show =
+          [](const url::Url& target) { return target.scheme() == "app" || target.hostname() == "p.test"; },
+      .home_url = kPanel,
+  };
+  WindowController controller{platform, window, config};
 
   std::vector<long long> waiting_delays() const {
     std::vector<long long> delays;
     for (const auto& timer : platform.clock.waiting()) delays.push_back(timer->delay.count());
     return delays;
   }
+
+  // The shell loads `target` (or the page on screen goes there), the top-level page starts, and fails.
+  void failed_load(const std::string& target, bool by_shell = true, NavigationFacts facts = {}) {
+    if (by_shell) controller.shell_loads(target);
+    ASSERT_TRUE(controller.navigation_requested(target, facts));
+    ASSERT_TRUE(controller.main_frame_started(target));
+    controller.load_failed(target);
+  }
 };
 
-TEST(WindowController, RetriesAFailedRemotePageWhileVisibleAndStopsOnCommit) {
+TEST(WindowController, RetriesTheShellsFailedLoadWhileVisibleAndStopsOnCommit) {
   Fixture f;
-  f.controller.load_failed(kPanel);
+  f.failed_load(kPanel);
   EXPECT_EQ(f.waiting_delays(), std::vector<long long>{2000});
   ASSERT_TRUE(f.platform.clock.fire_next());
   ASSERT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/zodozu/"))"});
   EXPECT_TRUE(f.waiting_delays().empty());  // the next attempt waits for the load's own outcome
 
-  f.controller.load_failed(kPanel);  // the attempt failed too: the wait doubles
+  f.failed_load(kPanel, /*by_shell=*/false);  // the attempt the retry started failed too: the wait doubles
   EXPECT_EQ(f.waiting_delays(), std::vector<long long>{4000});
-  f.controller.committed();
+  f.controller.committed(kPanel);
   EXPECT_TRUE(f.waiting_delays().empty());
   f.platform.clock.network_back();
   EXPECT_EQ(f.record->scripts.size(), 1u);  // nothing pending any more
 
-  f.controller.load_failed(kPanel);  // a new failure starts over
+  f.failed_load(kPanel);  // a new failure starts over
   EXPECT_EQ(f.waiting_delays(), std::vector<long long>{2000});
+}
+
+// Only the shell's own loads come back: its start page's hand-off, its loads and their redirects,
+// as GET. A page's own navigation, a frame's push of the window or a form sent with POST is not
+// replayed.
+TEST(WindowController, RetriesOnlyTheShellsOwnGetLoads) {
+  struct Case {
+    const char* name;
+    const char* shown;  // the page on screen when the load starts
+    bool by_shell;
+    bool get;
+    bool retried;
+  };
+  const Case cases[] = {
+      {"the shell's load", kPanel, true, true, true},
+      {"the start page's hand-off", kIntro, false, true, true},
+      {"the start page's form sent with POST", kIntro, false, false, false},
+      {"the panel's own navigation", kPanel, false, true, false},
+      {"a form the panel sent with POST", kPanel, false, false, false},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.record->uri = c.shown;
+    f.failed_load("https://p.test/outra", c.by_shell, {.get = c.get});
+    EXPECT_EQ(f.waiting_delays().size(), c.retried ? 1u : 0u) << c.name;
+  }
+
+  // A redirect of the shell's load that fails brings back where the load began.
+  Fixture f;
+  f.record->uri = kPanel;
+  f.controller.shell_loads("https://p.test/troca?c=1");
+  ASSERT_TRUE(f.controller.navigation_requested("https://p.test/troca?c=1", {}));
+  ASSERT_TRUE(f.controller.main_frame_started("https://p.test/troca?c=1"));
+  ASSERT_TRUE(f.controller.main_frame_redirected("https://p.test/zodozu/"));
+  f.controller.load_failed("https://p.test/zodozu/");
+  ASSERT_TRUE(f.platform.clock.fire_next());
+  EXPECT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/troca?c=1"))"});
 }
 
 TEST(WindowController, HiddenOrMinimisedWindowChecksBackWithoutCountingAFailure) {
@@ -63,8 +129,8 @@ TEST(WindowController, HiddenOrMinimisedWindowChecksBackWithoutCountingAFailure)
                     +[](StandInWindowRecord& r) { r.state.minimised = true; }}) {
     Fixture f;
     hide(*f.record);
-    f.controller.load_failed(kPanel);
-    f.controller.load_failed(kPanel);  // two failures in a row: 4 s
+    f.failed_load(kPanel);
+    f.failed_load(kPanel);  // two failures in a row: 4 s
     EXPECT_EQ(f.waiting_delays(), std::vector<long long>{4000});
     ASSERT_TRUE(f.platform.clock.fire_next());
     EXPECT_TRUE(f.record->scripts.empty());
@@ -72,7 +138,7 @@ TEST(WindowController, HiddenOrMinimisedWindowChecksBackWithoutCountingAFailure)
     ASSERT_TRUE(f.platform.clock.fire_next());
     EXPECT_EQ(f.waiting_delays(), std::vector<long long>{2000});
 
-    *f.record = StandInWindowRecord{};  // shown again
+    f.record->state = StandInWindowRecord{}.state;  // shown again
     ASSERT_TRUE(f.platform.clock.fire_next());
     EXPECT_EQ(f.record->scripts.size(), 1u);
   }
@@ -81,13 +147,13 @@ TEST(WindowController, HiddenOrMinimisedWindowChecksBackWithoutCountingAFailure)
 TEST(WindowController, NetworkBackRetriesAtOnceOnlyWhatIsPending) {
   Fixture f;
   f.platform.clock.network_back();
-  f.controller.load_failed("app://localhost/index.html");  // local pages come back on their own
-  f.controller.load_failed("about:blank");
+  f.failed_load(kIntro);  // local pages come back on their own
+  f.failed_load("about:blank");
   f.platform.clock.network_back();
   EXPECT_TRUE(f.record->scripts.empty());
   EXPECT_TRUE(f.waiting_delays().empty());
 
-  f.controller.load_failed(kPanel);
+  f.failed_load(kPanel);
   f.platform.clock.network_back();
   EXPECT_EQ(f.record->scripts.size(), 1u);
   EXPECT_TRUE(f.waiting_delays().empty());  // the timer that was set goes with the attempt
@@ -98,8 +164,12 @@ TEST(WindowController, DroppedControllerLeavesNoTimerOrWatchBehind) {
   auto record = std::make_shared<StandInWindowRecord>();
   StandInWindow window{record};
   {
-    WindowController controller{platform, window, {}};
+    WindowController controller{platform, window, {.url = kIntro}};
+    controller.shell_loads(kPanel);
+    (void)controller.navigation_requested(kPanel, {});
+    (void)controller.main_frame_started(kPanel);
     controller.load_failed(kPanel);
+    controller.web_process_terminated();
   }
   EXPECT_FALSE(platform.clock.fire_next());
   platform.clock.network_back();
@@ -115,30 +185,110 @@ TEST(WindowController, NavigationsAreJudgedAndNewWindowsNeverOpen) {
   EXPECT_EQ(f.asked.size(), 3u);  // the policy heard of the new-window request, not of the unparsable one
 }
 
-// WebKitGTK learns the frame from the response: the user's part is taken from the navigation that
-// led to it, the latest of that address, among the last eight let through.
-TEST(WindowController, MainFrameResponseIsJudgedWithTheUserPartOfItsNavigation) {
+// Where the platform cannot name the frame, a navigation the policy lets go on is judged again as
+// the top-level page's when that page starts loading it, or is redirected to it; a "no" stops it.
+// The shell's own loads are the top-level page's from the start and are asked once.
+TEST(WindowController, TheTopLevelPageIsJudgedOnceItIsKnown) {
+  Fixture f;
+  ASSERT_TRUE(f.controller.navigation_requested("https://browser.test/a", {Frame::kUnknown, false, false}));
+  EXPECT_FALSE(f.controller.main_frame_started("https://browser.test/a"));
+  EXPECT_EQ(f.asked.back(), (Asked{"https://browser.test/a", Frame::kMain, false}));
+
+  ASSERT_TRUE(f.controller.navigation_requested(kPanel, {}));
+  ASSERT_TRUE(f.controller.main_frame_started(kPanel));
+  EXPECT_FALSE(f.controller.main_frame_redirected("https://browser.test/b"));
+  EXPECT_EQ(f.asked.back(), (Asked{"https://browser.test/b", Frame::kMain, false}));
+
+  f.asked.clear();
+  f.controller.shell_loads("https://browser.test/c");
+  EXPECT_FALSE(f.controller.navigation_requested("https://browser.test/c", {}));
+  f.controller.shell_loads(kPanel);
+  EXPECT_TRUE(f.controller.navigation_requested(kPanel, {}));
+  EXPECT_TRUE(f.controller.main_frame_started(kPanel));
+  EXPECT_EQ(f.asked, (std::vector<Asked>{{"https://browser.test/c", Frame::kMain, false},
+                                         {kPanel, Frame::kMain, false}}));
+}
+
+// A response is judged with the frame WebKitGTK names then, and the user's part of the navigation
+// that led to it: the latest of that address, among the last eight let through.
+TEST(WindowController, ResponsesAreJudgedWithTheUserPartOfTheirNavigation) {
   Fixture f;
   (void)f.controller.navigation_requested("https://p.test/a", {Frame::kUnknown, true, false});
   (void)f.controller.navigation_requested("https://p.test/b", {Frame::kUnknown, false, false});
   (void)f.controller.navigation_requested("https://p.test/a", {Frame::kUnknown, false, false});
   (void)f.controller.navigation_requested("https://p.test/c", {Frame::kUnknown, true, false});
   f.asked.clear();
-  const std::pair<const char*, bool> cases[] = {{"https://p.test/a", false},
-                                                {"https://p.test/b", false},
-                                                {"https://p.test/c", true},
-                                                {"https://p.test/never", false}};
-  for (const auto& [target, by_user] : cases) {
-    EXPECT_TRUE(f.controller.main_frame_response_allowed(target));
-    EXPECT_EQ(f.asked.back(), (std::pair<std::string, bool>{target, by_user})) << target;
+  const std::tuple<const char*, bool, bool> cases[] = {{"https://p.test/a", true, false},
+                                                       {"https://p.test/b", false, false},
+                                                       {"https://p.test/c", true, true},
+                                                       {"https://p.test/c", false, true},
+                                                       {"https://p.test/never", true, false}};
+  for (const auto& [target, main_frame, by_user] : cases) {
+    EXPECT_TRUE(f.controller.response_allowed(target, main_frame));
+    EXPECT_EQ(f.asked.back(), (Asked{target, main_frame ? Frame::kMain : Frame::kSub, by_user})) << target;
   }
-  EXPECT_FALSE(f.controller.main_frame_response_allowed("https://refused.test/"));
+  EXPECT_FALSE(f.controller.response_allowed("https://refused.test/", true));
+  EXPECT_FALSE(f.controller.response_allowed("https://browser.test/", true));
+  EXPECT_TRUE(f.controller.response_allowed("https://browser.test/", false));
 
   for (int i = 0; i < 8; ++i)
     (void)f.controller.navigation_requested("https://p.test/" + std::to_string(i),
                                             {Frame::kUnknown, false, false});
-  (void)f.controller.main_frame_response_allowed("https://p.test/c");
-  EXPECT_FALSE(f.asked.back().second);  // forgotten
+  (void)f.controller.response_allowed("https://p.test/c", true);
+  EXPECT_FALSE(f.asked.back().by_user);  // forgotten
+}
+
+// A top-level page the window may not show (about:blank from an advert's click, say) is left for
+// the last page it could show, or the home address before any.
+TEST(WindowController, ACommitThatMayNotBeShownGoesBack) {
+  Fixture f;
+  f.controller.committed("about:blank");
+  EXPECT_EQ(f.record->loads, std::vector<std::string>{kPanel});
+  f.controller.committed(kIntro);
+  f.controller.committed("https://p.test/zodozu/#pedidos");
+  f.controller.committed("https://away.test/");
+  f.controller.committed("data:text/html,x");
+  EXPECT_EQ(f.record->loads, (std::vector<std::string>{kPanel, "https://p.test/zodozu/#pedidos",
+                                                       "https://p.test/zodozu/#pedidos"}));
+  // A fourth within the minute waits for the retry's schedule, so a page cannot spin the window.
+  f.controller.committed("about:blank");
+  EXPECT_EQ(f.record->loads.size(), 3u);
+  EXPECT_EQ(f.waiting_delays(), std::vector<long long>{2000});
+  f.platform.clock.now += 61s;
+  f.controller.committed("about:blank");
+  EXPECT_EQ(f.record->loads.size(), 4u);
+}
+
+// A page whose web process died comes back: the page it showed if the window may show it, the
+// home address otherwise; a few times a minute at once, then on the retry's schedule while visible.
+TEST(WindowController, ACrashedPageComesBack) {
+  const std::pair<const char*, const char*> cases[] = {
+      {kIntro, kIntro},
+      {"https://p.test/zodozu/?aba=2", "https://p.test/zodozu/?aba=2"},
+      {"about:blank", kPanel},
+      {"https://away.test/", kPanel},
+      {"", kPanel},
+  };
+  for (const auto& [shown, reloaded] : cases) {
+    Fixture f;
+    f.record->uri = shown;
+    f.controller.web_process_terminated();
+    EXPECT_EQ(f.record->loads, std::vector<std::string>{reloaded}) << shown;
+  }
+
+  Fixture f;
+  f.record->uri = kPanel;
+  for (int i = 0; i < 3; ++i) f.controller.web_process_terminated();
+  EXPECT_EQ(f.record->loads.size(), 3u);
+  f.record->state.minimised = true;
+  f.controller.web_process_terminated();  // a page that crashes as it loads
+  EXPECT_EQ(f.record->loads.size(), 3u);
+  ASSERT_TRUE(f.platform.clock.fire_next());
+  EXPECT_EQ(f.record->loads.size(), 3u);  // not while nobody can see it
+  f.record->state.minimised = false;
+  ASSERT_TRUE(f.platform.clock.fire_next());
+  EXPECT_EQ(f.record->loads.size(), 4u);  // loaded anew: the dead page runs no script
+  EXPECT_TRUE(f.record->scripts.empty());
 }
 
 TEST(WindowController, DownloadsNeedThePageOrOneClickEach) {

@@ -6,6 +6,7 @@
 // watch; this is the schedule.
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,25 @@ class LoadRetry {
  private:
   std::optional<std::string> pending_;
   int failures_ = 0;
+};
+
+// How often a page whose web process died is brought back at once: a few times a minute. Past that
+// (a page that crashes as it loads), it waits for the retry's schedule instead, so it cannot spin.
+class ReloadBudget {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kPerMinute = 3;
+
+  // True, and the moment is counted, when a reload at `now` is within the budget.
+  bool take(Clock::time_point now) {
+    while (!recent_.empty() && now - recent_.front() >= std::chrono::minutes(1)) recent_.pop_front();
+    if (recent_.size() >= kPerMinute) return false;
+    recent_.push_back(now);
+    return true;
+  }
+
+ private:
+  std::deque<Clock::time_point> recent_;
 };
 
 }  // namespace webshell::detail

@@ -190,6 +190,8 @@ class Platform {
   // Main thread. `back` runs on the main thread whenever the system reports a path to the network
   // (possibly at once), until the handle goes.
   virtual std::unique_ptr<Pending> watch_network(std::function<void()> back) = 0;
+  // The monotonic clock the timers above run on.
+  virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };
 
 std::unique_ptr<Platform> make_platform();
@@ -199,10 +201,13 @@ struct NavigationFacts {
   Frame frame = Frame::kUnknown;
   bool user_initiated = false;
   bool new_window = false;
+  bool get = true;             // the request's method is GET, so it may be tried again
+  std::string initiator = {};  // the starting document's origin, if the platform tells; see NavigationRequest
 };
 
 // Runs a window's policy on a navigation as a backend must: an empty policy lets everything go on;
 // a target that does not parse and a policy that throws cancel it. Main thread.
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts);
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target,
+                        const NavigationFacts& facts);
 
 }  // namespace webshell::detail

@@ -65,13 +65,14 @@ Result<> Window::navigate(const url::Url& target) {
 
 namespace detail {
 
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target, NavigationFacts facts) {
+bool navigation_allowed(const NavigationPolicy& policy, std::string_view target,
+                        const NavigationFacts& facts) {
   if (!policy) return true;
   // A navigation nobody could judge does not happen.
   auto parsed = url::parse(target);
   if (!parsed) return false;
   try {
-    return policy({*parsed, facts.frame, facts.user_initiated, facts.new_window});
+    return policy({*parsed, facts.frame, facts.user_initiated, facts.new_window, facts.initiator});
   } catch (...) {
     return false;  // never let an exception cross into the web view's callback
   }

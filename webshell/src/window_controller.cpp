@@ -1,13 +1,22 @@
 #include "window_controller.h"
 
 #include <url/url.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "webshell/assets.h"
+#include "webshell/bridge.h"
+
 namespace webshell::detail {
 
-WindowController::WindowController(Platform& platform, NativeWindow& window, NavigationPolicy policy)
-    : platform_(platform), window_(window), policy_(std::move(policy)) {
+WindowController::WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config)
+    : platform_(platform),
+      window_(window),
+      policy_(config.navigation_policy),
+      may_show_(config.may_show),
+      start_url_(config.url),
+      home_url_(config.home_url.empty() ? config.url : config.home_url) {
   // A pending page is tried at once when the system reports the network back.
   network_watch_ = platform_.watch_network([this] {
     if (retry_.pending()) retry_now();
@@ -16,23 +25,84 @@ WindowController::WindowController(Platform& platform, NativeWindow& window, Nav
 
 void WindowController::clicked(std::string_view target) { clicked_ = target; }
 
-bool WindowController::navigation_requested(std::string_view target, NavigationFacts facts) {
-  if (!navigation_allowed(policy_, target, facts) || facts.new_window) return false;
-  remember_navigation(target, facts.user_initiated);
+bool WindowController::navigation_requested(std::string_view target, const NavigationFacts& facts) {
+  NavigationFacts judged = facts;
+  bool by_shell = !shell_load_.empty() && target == shell_load_;
+  if (by_shell) judged.frame = Frame::kMain;
+  if (!navigation_allowed(policy_, target, judged) || facts.new_window) return false;
+  // The shell's own loads, and its own page's (the start page handing over), may be tried again.
+  bool own = by_shell || (shows_own_page() && judged.frame != Frame::kSub);
+  remember({std::string(target), facts.user_initiated, judged.frame == Frame::kMain, own && facts.get,
+            facts.initiator});
   return true;
 }
 
-bool WindowController::main_frame_response_allowed(std::string_view target) const {
-  return navigation_allowed(policy_, target, {Frame::kMain, user_started(target), false});
+void WindowController::shell_loads(std::string_view target) { shell_load_ = target; }
+
+bool WindowController::main_frame_started(std::string_view target) {
+  if (target == shell_load_) shell_load_.clear();
+  main_load_.reset();
+  if (!judged_as_main(target)) return false;
+  const Navigation* navigation = remembered(target);
+  main_load_ = MainLoad{std::string(target), navigation && navigation->retryable};
+  return true;
 }
 
-void WindowController::committed() {
+bool WindowController::main_frame_redirected(std::string_view target) {
+  if (!judged_as_main(target)) {
+    main_load_.reset();
+    return false;
+  }
+  if (!main_load_) main_load_ = MainLoad{std::string(target), false};
+  return true;
+}
+
+bool WindowController::response_allowed(std::string_view target, bool main_frame) const {
+  const Navigation* navigation = remembered(target);
+  return navigation_allowed(
+      policy_, target,
+      {main_frame ? Frame::kMain : Frame::kSub, navigation && navigation->user_initiated, false, true,
+       navigation ? navigation->initiator : std::string()});
+}
+
+void WindowController::committed(std::string_view target) {
+  page_gone_ = false;
   retry_.succeeded();
   retry_timer_.reset();
+  main_load_.reset();
+  shell_load_.clear();
+  if (may_show(target)) {
+    last_shown_ = target;
+    return;
+  }
+  // Never a blank or foreign window with no way back: the last page it could show comes back.
+  bring_back(last_shown_.empty() ? home_url_ : last_shown_);
 }
 
-void WindowController::load_failed(std::string_view target) {
-  if (LoadRetry::worth_retrying(target)) schedule_retry(retry_.failed(std::string(target)));
+void WindowController::load_failed(std::string_view) {
+  auto load = std::exchange(main_load_, std::nullopt);
+  // Only what the shell itself loaded comes back: a page's own form or a frame's push is not replayed.
+  if (load && load->retryable && LoadRetry::worth_retrying(load->first))
+    schedule_retry(retry_.failed(load->first));
+}
+
+void WindowController::web_process_terminated() {
+  // Read now: the view forgets its address once it has reported the loss.
+  std::string shown = window_.uri();
+  page_gone_ = true;
+  main_load_.reset();
+  bring_back(!shown.empty() && may_show(shown) ? shown : home_url_);
+}
+
+// At once a few times a minute; past that on the retry's schedule, while someone can see the window.
+void WindowController::bring_back(const std::string& target) {
+  if (reloads_.take(platform_.now())) return load(target);
+  schedule_retry(retry_.failed(target));
+}
+
+void WindowController::load(const std::string& target) {
+  shell_loads(target);
+  window_.load(target);
 }
 
 void WindowController::schedule_retry(std::chrono::seconds delay) {
@@ -45,8 +115,11 @@ void WindowController::retry_now() {
   retry_timer_.reset();
   if (!retry_.pending()) return;
   if (!window_.visible_and_not_minimised()) return schedule_retry(LoadRetry::kFirstDelay);
+  std::string target = *retry_.pending();
+  if (page_gone_) return load(target);
   // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
-  window_.run_script("location.replace(" + nlohmann::json(*retry_.pending()).dump() + ")");
+  shell_loads(target);
+  window_.run_script("location.replace(" + nlohmann::json(target).dump() + ")");
 }
 
 bool WindowController::may_download(std::string_view target, bool main_frame) {
@@ -68,16 +141,43 @@ bool WindowController::accepts_download(std::string_view target, std::string_vie
   return page != "null" && requesting_origin == page;
 }
 
-void WindowController::remember_navigation(std::string_view target, bool user_initiated) {
-  constexpr std::size_t kRemembered = 8;
-  if (recent_navigations_.size() == kRemembered) recent_navigations_.erase(recent_navigations_.begin());
-  recent_navigations_.emplace_back(target, user_initiated);
+// Judged as the top-level page's: at once if it was known to be when it was let through, else now.
+bool WindowController::judged_as_main(std::string_view target) {
+  Navigation* navigation = remembered(target);
+  if (navigation && navigation->main_known) return true;
+  NavigationFacts facts{Frame::kMain, navigation && navigation->user_initiated, false, true,
+                        navigation ? navigation->initiator : std::string()};
+  if (!navigation_allowed(policy_, target, facts)) return false;
+  if (navigation) navigation->main_known = true;
+  return true;
 }
 
-bool WindowController::user_started(std::string_view target) const {
-  auto found = std::find_if(recent_navigations_.rbegin(), recent_navigations_.rend(),
-                            [target](const auto& navigation) { return navigation.first == target; });
-  return found != recent_navigations_.rend() && found->second;
+WindowController::Navigation* WindowController::remembered(std::string_view target) {
+  auto found = std::find_if(recent_.rbegin(), recent_.rend(),
+                            [target](const Navigation& navigation) { return navigation.target == target; });
+  return found != recent_.rend() ? &*found : nullptr;
+}
+
+const WindowController::Navigation* WindowController::remembered(std::string_view target) const {
+  return const_cast<WindowController*>(this)->remembered(target);
+}
+
+void WindowController::remember(Navigation navigation) {
+  constexpr std::size_t kRemembered = 8;
+  if (recent_.size() == kRemembered) recent_.pop_front();
+  recent_.push_back(std::move(navigation));
+}
+
+bool WindowController::shows_own_page() const { return origin_of(window_.uri()) == kLocalOrigin; }
+
+bool WindowController::may_show(std::string_view target) const {
+  if (!may_show_) return true;
+  auto parsed = url::parse(target);
+  try {
+    return parsed && may_show_(*parsed);
+  } catch (...) {
+    return false;  // a rule that fails shows nothing it could not vouch for
+  }
 }
 
 std::string standard_origin_of(std::string_view url) {

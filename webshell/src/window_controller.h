@@ -1,12 +1,14 @@
 #pragma once
 // What a window does with its web view's events beyond passing them to the platform: the
-// navigation policy, bringing back a page that failed for want of a network, and vouching for
-// downloads. Backends report native events here and carry out the answers. Main thread.
+// navigation policy (asked again once a platform learns which frame a navigation loads), bringing
+// back a page that failed for want of a network or whose web process died, keeping the top-level
+// page on addresses it may show, and vouching for downloads. Backends report native events here
+// and carry out the answers. Main thread.
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "load_retry.h"
 #include "platform.h"
@@ -15,21 +17,33 @@ namespace webshell::detail {
 
 class WindowController {
  public:
-  // `window` and `platform` outlive the controller.
-  WindowController(Platform& platform, NativeWindow& window, NavigationPolicy policy);
+  // `window` and `platform` outlive the controller; `config` gives the policy, what the top-level
+  // page may show, and where to go back to.
+  WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config);
 
   // The user clicked (or otherwise chose) a link to `target`, in any frame.
   void clicked(std::string_view target);
   // A navigation the web view asks about; a new-window request is judged but never allowed.
-  bool navigation_requested(std::string_view target, NavigationFacts facts);
-  // The top-level page's response, for backends that learn the frame only then: judged again, with
-  // whether the user started the navigation that led to it.
-  bool main_frame_response_allowed(std::string_view target) const;
+  bool navigation_requested(std::string_view target, const NavigationFacts& facts);
+  // The shell loads `target` in the top-level page itself (its start, a code exchange): a
+  // navigation of the top-level page by construction, which a failure may retry.
+  void shell_loads(std::string_view target);
 
-  // A page committed: retrying ends.
-  void committed();
-  // Loading `target` failed for a reason other than a cancel or the policy.
+  // For backends that learn the frame only later: the top-level page started loading `target`, or
+  // was redirected to it. False: the policy refuses it there, and the backend stops the load.
+  bool main_frame_started(std::string_view target);
+  bool main_frame_redirected(std::string_view target);
+  // The response to a navigation, now known to be the top-level page's or a frame's: judged again,
+  // with what was known of the navigation that led to it.
+  bool response_allowed(std::string_view target, bool main_frame) const;
+
+  // The top-level page committed `target`: retrying ends; a page the window may not show
+  // (about:blank, say) is left for the last one it could.
+  void committed(std::string_view target);
+  // The top-level page's load of `target` failed for a reason other than a cancel or the policy.
   void load_failed(std::string_view target);
+  // The web process of the page died (a crash, or over its memory limit): the page comes back.
+  void web_process_terminated();
 
   // A response the view would save rather than show: allowed when the top-level page asked for it
   // or the user clicked for it (one click, one download). An allowed one is vouched for.
@@ -39,21 +53,48 @@ class WindowController {
   bool accepts_download(std::string_view target, std::string_view requesting_origin);
 
  private:
+  // A navigation let through, and what the window knew of it then.
+  struct Navigation {
+    std::string target;
+    bool user_initiated = false;
+    bool main_known = false;  // judged as the top-level page's already
+    bool retryable = false;   // the shell's own GET, which may be tried again after a failure
+    std::string initiator;
+  };
+  // The top-level page's load in progress: where it began, and whether a failure retries it.
+  struct MainLoad {
+    std::string first;
+    bool retryable = false;
+  };
+
+  bool judged_as_main(std::string_view target);
+  Navigation* remembered(std::string_view target);
+  const Navigation* remembered(std::string_view target) const;
+  void remember(Navigation navigation);
+  bool shows_own_page() const;
+  bool may_show(std::string_view target) const;
+  void load(const std::string& target);
+  void bring_back(const std::string& target);
   void schedule_retry(std::chrono::seconds delay);
   void retry_now();
-  void remember_navigation(std::string_view target, bool user_initiated);
-  bool user_started(std::string_view target) const;
 
   Platform& platform_;
   NativeWindow& window_;
   NavigationPolicy policy_;
+  std::function<bool(const url::Url&)> may_show_;
+  std::string start_url_;
+  std::string home_url_;
   LoadRetry retry_;
+  ReloadBudget reloads_;
   std::unique_ptr<Pending> retry_timer_;
   std::unique_ptr<Pending> network_watch_;
-  // The latest navigations let through, and whether the user started each.
-  std::vector<std::pair<std::string, bool>> recent_navigations_;
-  std::string clicked_;   // the target of the user's latest click, in any frame
-  std::string approved_;  // a response judged here that the view is about to download
+  std::deque<Navigation> recent_;  // the latest navigations let through
+  std::optional<MainLoad> main_load_;
+  std::string shell_load_;  // what the shell asked the top-level page to load, until it starts
+  std::string last_shown_;  // the latest address the top-level page committed and may show
+  bool page_gone_ = false;  // the page's process died and nothing has committed since
+  std::string clicked_;     // the target of the user's latest click, in any frame
+  std::string approved_;    // a response judged here that the view is about to download
 };
 
 // The URL standard's origin of a URL as text: "null" when it does not parse, and for the local

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "webshell/result.h"
 
@@ -15,8 +16,8 @@ namespace webshell {
 class App;
 
 // Whether a navigation loads the window's top-level page. Some platforms cannot tell before the
-// load starts (WebKitGTK): they ask with kUnknown, and ask again with kMain once the top-level
-// page's response arrives.
+// load starts (WebKitGTK): they ask with kUnknown, ask again with kMain when the top-level page starts
+// loading it (and at each of its redirects), and with kMain or kSub when its response arrives.
 enum class Frame { kMain, kSub, kUnknown };
 
 // One navigation of the window's web view, as the platform reports it.
@@ -25,19 +26,29 @@ struct NavigationRequest {
   Frame frame = Frame::kUnknown;
   bool user_initiated = false;  // started by a click or key press of the user
   bool new_window = false;      // asks for a new window (target "_blank", window.open()); never opened
+  // The origin of the document that started the navigation, as far as the platform tells (on Linux
+  // from its referrer); empty when unknown. Redirects keep the initiator of their first request.
+  std::string_view initiator = {};
 };
 
-// Judges one navigation of the window's web view: true lets it go on, false cancels it.
-// Main thread; the web view waits for the answer.
+// Judges one navigation of the window's web view: true lets it go on, false cancels it. A policy
+// that needs the frame may let a kUnknown navigation go on: it is asked again once the frame is
+// known, and a "no" then stops the load. Main thread; the web view waits for the answer.
 using NavigationPolicy = std::function<bool(const NavigationRequest&)>;
 
 struct WindowConfig {
-  std::string label;
-  std::string url;  // start address, e.g. "app://localhost/index.html"
-  std::string title;
+  std::string label = {};
+  std::string url = {};  // start address, e.g. "app://localhost/index.html"
+  std::string title = {};
   double width = 800, height = 600;  // inner size of the web view, logical points
   double min_width = 0, min_height = 0;
-  NavigationPolicy navigation_policy;  // empty: allow everything
+  NavigationPolicy navigation_policy = {};  // empty: allow everything
+  // Whether the top-level page may show an address; a page it may not show (about:blank, say) is
+  // left for the last one it could. Pure, no side effects. Empty: any.
+  std::function<bool(const url::Url&)> may_show = {};
+  // Where the window goes when nothing it showed can be shown again (after its page crashed on an
+  // address it may not show); empty: the start address.
+  std::string home_url = {};
 };
 
 namespace detail {

@@ -14,15 +14,24 @@ using webshell::cocoa::std_string;
 
 namespace {
 
-// WebKit on macOS says which frame a navigation loads; a link click or form the user sent is the
-// user's own.
+std::string origin_text(WKSecurityOrigin* origin) {
+  if (!origin || origin.protocol.length == 0) return {};
+  std::string text = std_string(origin.protocol) + "://" + std_string(origin.host);
+  if (origin.port != 0) text += ":" + std::to_string(origin.port);
+  return text;
+}
+
+// WebKit on macOS names the frame a navigation loads and the frame that started it. A link or form
+// counts as the user's only from the top-level page: a script's a.click() or form.submit() in a
+// frame reports the same navigation type, so a frame never reaches the browser on its own.
 webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
   WKFrameInfo* target = action.targetFrame;
-  bool by_user = action.navigationType == WKNavigationTypeLinkActivated ||
-                 action.navigationType == WKNavigationTypeFormSubmitted;
+  bool link_or_form = action.navigationType == WKNavigationTypeLinkActivated ||
+                      action.navigationType == WKNavigationTypeFormSubmitted;
   return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
                  : webshell::Frame::kUnknown,
-          by_user, /*new_window=*/target == nil};
+          link_or_form && action.sourceFrame.isMainFrame, /*new_window=*/target == nil,
+          [action.request.HTTPMethod isEqualToString:@"GET"] == YES, origin_text(action.sourceFrame.securityOrigin)};
 }
 
 std::string text_of(NSURL* address) { return std_string(address.absoluteString); }
@@ -86,12 +95,28 @@ bool may_navigate_to(WKNavigationAction* action) {
   return self;
 }
 
+// The top-level page's load: judged already, since WebKit names its frame; tracked so that only
+// the shell's own loads are tried again.
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(WKNavigation*)navigation {
+  if (!_controller->main_frame_started(text_of(webView.URL))) [webView stopLoading];
+}
+
+- (void)webView:(WKWebView*)webView didReceiveServerRedirectForProvisionalNavigation:(WKNavigation*)navigation {
+  if (!_controller->main_frame_redirected(text_of(webView.URL))) [webView stopLoading];
+}
+
 // A new page in the view: the event listeners of the old one go with it, and nothing is retried.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
-  _controller->committed();
+  _controller->committed(text_of(webView.URL));
   auto* host = webshell::detail::bridge_of(*_app);
   if (host && [webView isKindOfClass:[WSWebView class]])
     host->page_changed(std_string(((WSWebView*)webView).label));
+}
+
+// With this implemented WebKit no longer reloads on its own: the controller brings the page back,
+// as on Linux, at most a few times a minute.
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  _controller->web_process_terminated();
 }
 
 // WebKit keeps the page that was shown. A load that was cancelled, or stopped by the policy, is
@@ -195,7 +220,7 @@ class CocoaWindow final : public detail::NativeWindow {
               WSWebView* view, std::function<void()> gone)
       : window_(window),
         view_(view),
-        controller_(platform, *this, config.navigation_policy),
+        controller_(platform, *this, config),
         navigation_([[WSNavigation alloc] initWithController:&controller_ app:&app]),
         gone_(std::move(gone)) {
     delegate_ = [[WSWindowDelegate alloc] initWithClosed:[this] {
@@ -233,7 +258,10 @@ class CocoaWindow final : public detail::NativeWindow {
   }
 
   void load(const std::string& uri) override {
-    if (NSURL* address = url_from(uri)) [view_ loadRequest:[NSURLRequest requestWithURL:address]];
+    NSURL* address = url_from(uri);
+    if (!address) return;
+    controller_.shell_loads(uri);
+    [view_ loadRequest:[NSURLRequest requestWithURL:address]];
   }
 
   std::string uri() const override { return std_string(view_.URL.absoluteString); }
@@ -324,7 +352,7 @@ Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& plat
   auto native = std::make_unique<CocoaWindow>(platform, app, config, window, view, std::move(gone));
   [window makeKeyAndOrderFront:nil];
   [window makeFirstResponder:view];
-  [view loadRequest:[NSURLRequest requestWithURL:start]];
+  native->load(config.url);
   return native;
 }
 

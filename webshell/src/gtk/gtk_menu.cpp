@@ -197,12 +197,20 @@ void activate(GSimpleAction*, GVariant*, gpointer data) {
   Run(*static_cast<const ApplicationActions*>(data));
 }
 
-// The standard items' shortcuts, once each (Close Window sits in two menus).
+// Closing and quitting are the shell's: a page that hangs, or keeps the key for itself, cannot hold
+// the window open.
+bool shell_owns(StandardAction action) {
+  return action == StandardAction::kCloseWindow || action == StandardAction::kQuit;
+}
+
+// The standard items' shortcuts, once each (Close Window sits in two menus), those the shell owns or
+// the others.
 void add_shortcuts(GtkShortcutController* controller, const std::vector<detail::MenuEntry>& entries,
-                   std::set<std::string>& added) {
+                   bool owned_by_shell, std::set<std::string>& added) {
   for (const auto& entry : entries) {
-    add_shortcuts(controller, entry.items, added);
-    if (!entry.action || !entry.shortcut || !entry.enabled) continue;
+    add_shortcuts(controller, entry.items, owned_by_shell, added);
+    if (!entry.action || !entry.shortcut || !entry.enabled || shell_owns(*entry.action) != owned_by_shell)
+      continue;
     std::string action = detailed_name(*entry.action);
     if (action.empty() || !added.insert(accelerator(*entry.shortcut)).second) continue;
     GtkShortcutTrigger* trigger =
@@ -212,13 +220,15 @@ void add_shortcuts(GtkShortcutController* controller, const std::vector<detail::
   }
 }
 
-// Runs the standard items' shortcuts in the bubble phase, so only keys the web page left unhandled
-// reach it and page shortcuts keep working.
-GtkEventController* make_shortcut_controller(const detail::MenuSnapshot& bar) {
+// The shell's own shortcuts run in the capture phase, before the web view sees the key; the rest
+// in the bubble phase, so only keys the page left unhandled reach them and page shortcuts keep
+// working.
+GtkEventController* make_shortcut_controller(const detail::MenuSnapshot& bar, bool owned_by_shell) {
   GtkEventController* controller = gtk_shortcut_controller_new();
-  gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
+  gtk_event_controller_set_propagation_phase(controller,
+                                             owned_by_shell ? GTK_PHASE_CAPTURE : GTK_PHASE_BUBBLE);
   std::set<std::string> added;
-  add_shortcuts(GTK_SHORTCUT_CONTROLLER(controller), bar.items, added);
+  add_shortcuts(GTK_SHORTCUT_CONTROLLER(controller), bar.items, owned_by_shell, added);
   return controller;
 }
 
@@ -341,7 +351,8 @@ void remove_window_actions(GtkWindow* window) {
 GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box,
                                const detail::MenuSnapshot& bar) {
   gtk_application_window_set_show_menubar(window, FALSE);
-  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar));
+  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar, /*owned_by_shell=*/true));
+  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar, /*owned_by_shell=*/false));
   GMenuModel* model = gtk_application_get_menubar(gtk_window_get_application(GTK_WINDOW(window)));
   if (!model) return nullptr;
   GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(model);

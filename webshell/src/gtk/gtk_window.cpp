@@ -14,10 +14,26 @@ namespace webshell::gtk {
 
 namespace {
 
-// What the policy is told of a navigation action: WebKitGTK cannot say which frame it loads
-// until its response arrives.
-detail::NavigationFacts facts_of(WebKitNavigationAction* action, bool new_window) {
-  return {Frame::kUnknown, webkit_navigation_action_is_user_gesture(action) != FALSE, new_window};
+// The origin of the document that asked for a request, from its referrer: WebKit sends one even
+// for a frame that moves the top-level page under a no-referrer policy. Empty when there is none.
+std::string initiator_of(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return referrer ? detail::standard_origin_of(referrer) : std::string();
+}
+
+// What the policy is told of a navigation action. WebKitGTK does not say which frame it loads; a
+// redirect of the top-level page's load is known all the same, since the view's address is already
+// the redirect's target when it is judged.
+detail::NavigationFacts facts_of(WebKitWebView* view, WebKitNavigationAction* action, bool new_window) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* target = webkit_uri_request_get_uri(request);
+  const char* shown = webkit_web_view_get_uri(view);
+  bool main_redirect =
+      webkit_navigation_action_is_redirect(action) && target && shown && g_strcmp0(target, shown) == 0;
+  return {main_redirect ? Frame::kMain : Frame::kUnknown,
+          webkit_navigation_action_is_user_gesture(action) != FALSE, new_window,
+          g_strcmp0(webkit_uri_request_get_http_method(request), "GET") == 0, initiator_of(request)};
 }
 
 const char* target_of(WebKitNavigationAction* action) {
@@ -64,6 +80,8 @@ class WebWindow final : public detail::NativeWindow {
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                        gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
   gboolean judge_navigation(WebKitNavigationPolicyDecision* decision, bool new_window);
   gboolean judge_response(WebKitResponsePolicyDecision* decision);
@@ -79,7 +97,7 @@ class WebWindow final : public detail::NativeWindow {
 
 WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config,
                      const detail::MenuSnapshot& menu_bar, std::function<void()> gone)
-    : controller_(platform, *this, config.navigation_policy), gone_(std::move(gone)) {
+    : controller_(platform, *this, config), gone_(std::move(gone)) {
   window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(platform.application()))));
   gtk_window_set_title(window_.get(), config.title.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_.get()), config.label.c_str());
@@ -111,13 +129,14 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   centre_when_mapped(window_.get());
 
   gtk_window_present(window_.get());
   gtk_widget_grab_focus(GTK_WIDGET(view_));
-  webkit_web_view_load_uri(view_, config.url.c_str());
+  load(config.url);
 }
 
 WebWindow::~WebWindow() {
@@ -185,8 +204,25 @@ gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, G
   return TRUE;
 }
 
-void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<WebWindow*>(data)->controller_.committed();
+// The top-level page's own events: the one place WebKitGTK names the top-level page before its
+// response. A load the policy refuses there is stopped (its request may have gone; nothing of the
+// answer is shown).
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& controller = static_cast<WebWindow*>(data)->controller_;
+  const char* uri = webkit_web_view_get_uri(view);
+  std::string target = uri ? uri : "";
+  bool go_on = true;
+  if (event == WEBKIT_LOAD_STARTED) go_on = controller.main_frame_started(target);
+  if (event == WEBKIT_LOAD_REDIRECTED) go_on = controller.main_frame_redirected(target);
+  if (event == WEBKIT_LOAD_COMMITTED) controller.committed(target);
+  if (!go_on) webkit_web_view_stop_loading(view);
+}
+
+// A page whose process died is shown no more; WebKit leaves its last frame, which looks alive.
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    static_cast<WebWindow*>(data)->controller_.web_process_terminated();
 }
 
 // Downloads that no response decision saw (a link with a "download" attribute) reach the window
@@ -208,7 +244,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 gboolean WebWindow::judge_navigation(WebKitNavigationPolicyDecision* decision, bool new_window) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = target_of(action);
-  auto facts = facts_of(action, new_window);
+  auto facts = facts_of(view_, action, new_window);
   if (uri && facts.user_initiated) controller_.clicked(uri);
   if (uri && controller_.navigation_requested(uri, facts))
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
@@ -217,14 +253,14 @@ gboolean WebWindow::judge_navigation(WebKitNavigationPolicyDecision* decision, b
   return TRUE;
 }
 
-// The top-level page's response is judged again, now known to be the top-level page's; anything
-// else is left to WebKit (showing it, or downloading what it cannot show, when the page or the
-// user's click vouches for it).
+// Each response is judged again, now known to be the top-level page's or a frame's; anything else
+// is left to WebKit (showing it, or downloading what it cannot show, when the page or the user's
+// click vouches for it).
 gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
   const char* uri = target_of(decision);
   bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
-  bool allow = !main_frame || (uri && controller_.main_frame_response_allowed(uri));
-  if (allow && (!becomes_download(decision) || (uri && controller_.may_download(uri, main_frame))))
+  bool allow = uri && controller_.response_allowed(uri, main_frame);
+  if (allow && (!becomes_download(decision) || controller_.may_download(uri, main_frame)))
     return FALSE;  // WebKit's call
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return TRUE;
@@ -234,7 +270,7 @@ gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (const char* uri = target_of(action))
-    (void)self->controller_.navigation_requested(uri, facts_of(action, /*new_window=*/true));
+    (void)self->controller_.navigation_requested(uri, facts_of(self->view_, action, /*new_window=*/true));
   return nullptr;
 }
 
@@ -273,7 +309,9 @@ void WebWindow::present(const std::string& activation_token) {
 }
 
 void WebWindow::load(const std::string& uri) {
-  if (view_) webkit_web_view_load_uri(view_, uri.c_str());
+  if (!view_) return;
+  controller_.shell_loads(uri);
+  webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 std::string WebWindow::uri() const {

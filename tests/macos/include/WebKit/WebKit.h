@@ -171,6 +171,9 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 - (void)webView:(WKWebView*)webView
     navigationResponse:(WKNavigationResponse*)navigationResponse
      didBecomeDownload:(WKDownload*)download;  // macOS 11.3
+- (void)webView:(WKWebView*)webView didStartProvisionalNavigation:(null_unspecified WKNavigation*)navigation;
+- (void)webView:(WKWebView*)webView
+    didReceiveServerRedirectForProvisionalNavigation:(null_unspecified WKNavigation*)navigation;
 - (void)webView:(WKWebView*)webView didCommitNavigation:(null_unspecified WKNavigation*)navigation;
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView;
 @end
@@ -191,6 +194,7 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 @property(nonatomic, getter=isInspectable) BOOL inspectable;  // macOS 13.3
 @property(nullable, nonatomic, readonly, copy) NSURL* URL;
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (void)stopLoading;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:
              (void (^_Nullable)(_Nullable id result, NSError* _Nullable error))completionHandler;
