@@ -1,9 +1,10 @@
 """The menu bar in a real display: its shortcuts, the edit keys in a page, the About panel."""
 import os
+import subprocess
 import time
 import unittest
 
-from harness import ARTIFACTS, AppTestCase, wait_for
+from harness import ARTIFACTS, CONFIG, AppTestCase, wait_for
 
 CONTENT_HEIGHT = 800
 PANEL_BACKGROUND = (246, 246, 247)
@@ -122,6 +123,58 @@ class WindowKeys(MenuTestCase):
         self.assertTrue(wait_for(lambda: self.display.is_minimised(window), 5))
 
 
+# Tells the service each new width the page sees: page zoom changes it (1280 CSS pixels at 100 %).
+REPORTS_WIDTH = """<script>
+ let seen = innerWidth;
+ setInterval(() => { if (innerWidth !== seen) { seen = innerWidth;
+   fetch("/report", {method: "POST", body: JSON.stringify({zoomedWidth: seen})}); } }, 100);
+</script>"""
+
+
+class PageZoomKeys(MenuTestCase):
+    def zoom(self):
+        """The page's zoom, from the width it reported last."""
+        widths = [r.get("zoomedWidth", r.get("width")) for r in self.service.reports]
+        return round(1280 / [w for w in widths if w][-1], 2)
+
+    def wait_for_zoom(self, expected):
+        self.assertTrue(wait_for(lambda: self.zoom() == expected, 10), f"zoom {self.zoom()}, not {expected}")
+
+    def test_keys_and_the_wheel_zoom_the_page_and_the_zoom_outlives_a_restart(self):
+        self.service.panel_extra_html = REPORTS_WIDTH
+        app, window = self.start()
+        self.wait_for_panel()
+        self.assertEqual(self.zoom(), 1.0)
+        self.key("ctrl+plus")
+        self.wait_for_zoom(1.1)
+        self.key("ctrl+q")
+        self.assertEqual(app.wait(), 0)
+        kept = os.path.join(self.home, "data", CONFIG["identifier"], "page-zoom")
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o600)
+
+        reports = len(self.service.reports)
+        app, window = self.start()
+        self.service.wait_report(reports + 1, 30)
+        self.assertEqual(self.zoom(), 1.1, "the zoom was lost on restart")
+        x, y, width, height = self.display.geometry(window)
+        self.display.run("xdotool", "mousemove", str(x + width // 2), str(y + height // 2))
+        self.display.run("xdotool", "keydown", "ctrl", "click", "4", "keyup", "ctrl")  # the wheel up
+        self.wait_for_zoom(1.25)
+        for keys, expected in (("ctrl+minus", 1.1), ("ctrl+0", 1.0), ("ctrl+equal", 1.1)):
+            with self.subTest(keys=keys):
+                self.key(keys)
+                self.wait_for_zoom(expected)
+
+
+def brand_orange_pixels(shot, rect):
+    """How many pixels of the screenshot's rectangle are the icon's orange (#E85D26), give or take."""
+    x, y, width, height = rect
+    rgb = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "rgb:-"],
+                         capture_output=True, check=True, timeout=30).stdout
+    return sum(1 for i in range(0, len(rgb), 3)
+               if abs(rgb[i] - 232) < 8 and abs(rgb[i + 1] - 93) < 8 and abs(rgb[i + 2] - 38) < 8)
+
+
 class AboutPanel(MenuTestCase):
     def test_about_item_opens_the_panel_with_name_and_version_only(self):
         self.start()
@@ -137,7 +190,10 @@ class AboutPanel(MenuTestCase):
 
         self.assertTrue(any(open_about() for _ in range(3)), "no About panel")
         time.sleep(0.5)
-        self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
+        shot = self.display.screenshot(os.path.join(ARTIFACTS, "about.png"))
+        # The application's icon (the built-in one, run from the build folder) stands in the panel.
+        about = self.display.find_window("About Zunivela Zodozu")
+        self.assertGreater(brand_orange_pixels(shot, self.display.geometry(about)), 500, "no icon in the About panel")
         # Its texts are selectable: Tab walks them, each landing in the primary selection. Only
         # the name and the version are there (no copyright, comments or website).
         seen = [self.selection("primary")]

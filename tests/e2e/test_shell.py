@@ -31,6 +31,18 @@ def as_nobody_listening_at(path):
     return process
 
 
+def icon_sizes(display, window):
+    """The sizes of the window's icons as the window manager has them (_NET_WM_ICON: width,
+    height and the pixels, for each)."""
+    icon = display.run("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    values = [int(v) for v in icon.split("=", 1)[1].replace(",", " ").split()]
+    sizes, at = [], 0
+    while at < len(values):
+        sizes.append((values[at], values[at + 1]))
+        at += 2 + values[at] * values[at + 1]
+    return sorted(sizes)
+
+
 class MainWindow(AppTestCase):
     def test_first_start_then_website_data_survives_a_restart(self):
         app, window = self.launch_and_wait_for_window()
@@ -44,6 +56,7 @@ class MainWindow(AppTestCase):
         icon = self.display.run("xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
         values = [int(v) for v in icon.split("=", 1)[1].replace(",", " ").split()[:3]]
         self.assertEqual(values, [32, 32, 0xFFE85D26])
+        self.assertEqual(icon_sizes(self.display, window), [(32, 32)])
 
         # The intro hands over to the panel, which reports what the page sees.
         report = self.service.wait_report(1, 30)[0]
@@ -61,6 +74,18 @@ class MainWindow(AppTestCase):
         self.assertEqual(report["stored"], "1", "web storage was lost on restart")
         panel_cookies = [cookie for method, path, cookie in self.service.requests if path == "/zodozu/"]
         self.assertIn("visitante=1", panel_cookies[-1], "cookies were lost on restart")
+
+    def test_an_installed_icon_comes_from_the_icon_theme_at_every_size(self):
+        # Where a user-local install puts the icons: the hicolor theme in the data folder.
+        for size, name in ((32, "32x32.png"), (128, "128x128.png"), (256, "128x128@2x.png")):
+            folder = os.path.join(self.home, "data", "icons", "hicolor", f"{size}x{size}", "apps")
+            os.makedirs(folder)
+            shutil.copy(os.path.join(CONFIG["source_dir"], "desktop", "icons", name),
+                        os.path.join(folder, CONFIG["identifier"] + ".png"))
+        _, window = self.launch_and_wait_for_window()
+        # hicolor declares its 256x256 folder scalable, which GTK renders at 48 pixels for the
+        # window manager.
+        self.assertEqual(icon_sizes(self.display, window), [(32, 32), (48, 48), (128, 128)])
 
     def test_website_data_is_the_users_alone(self):
         data = os.path.join(self.home, "data", CONFIG["identifier"])

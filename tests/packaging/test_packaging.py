@@ -11,6 +11,7 @@ import struct
 import subprocess
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 SOURCE = Path(os.environ["ZODOZU_SOURCE_DIR"])
@@ -21,6 +22,7 @@ APP_ID = CONFIG["identifier"]
 EXE = CONFIG["executable"]
 SCHEME_MIME = f"x-scheme-handler/{CONFIG['deepLinkSchemes'][0]}"
 TERMS = (CONFIG_DIR / CONFIG["licenseFile"]).resolve()
+LONG_DESCRIPTION = (SOURCE / "packaging/linux/description.txt").read_text(encoding="utf-8")
 
 
 def png_size(path):
@@ -45,7 +47,11 @@ def expected_files():
         f"bin/{EXE}",
         f"share/applications/{APP_ID}.desktop",
         f"share/doc/{EXE}/{TERMS.name}",
-        f"lib/{EXE}/libwebshell-page-bridge.so",  # loaded by WebKit's web processes
+        f"share/doc/{EXE}/copyright",
+        f"share/doc/{EXE}/changelog.gz",
+        f"share/man/man1/{EXE}.1.gz",
+        f"share/metainfo/{APP_ID}.metainfo.xml",
+        f"lib/{EXE}/page-bridge/libwebshell-page-bridge.so",  # loaded by WebKit's web processes
         f"lib/{EXE}/backend/libwebshell-gtk.so",  # the window backend, loaded by the executable
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in expected_icons()}
@@ -167,7 +173,10 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.deb.name, f"{EXE}_{CONFIG['version']}_{architecture}.deb")
         self.assertEqual(self.field("Package"), EXE)
         self.assertEqual(self.field("Version"), CONFIG["version"])
-        self.assertEqual(self.field("Description"), CONFIG["description"])
+        summary, *long_description = self.field("Description").splitlines()
+        self.assertEqual(summary, CONFIG["description"])
+        paragraphs = "\n".join(line.strip() for line in long_description).replace("\n.\n", "\n\n")
+        self.assertEqual(paragraphs, LONG_DESCRIPTION.strip())
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
@@ -186,6 +195,60 @@ class DebPackage(unittest.TestCase):
         listing = run("dpkg-deb", "-c", str(self.deb)).stdout.splitlines()
         files = {line.split()[-1].removeprefix("./usr/") for line in listing if line.startswith("-")}
         self.assertEqual(files, expected_files())
+
+    def test_lintian_finds_no_error_or_warning(self):
+        # Informational tags stay (see the README's packaging notes); errors and warnings fail.
+        result = subprocess.run([require("lintian"), "--fail-on", "error,warning", str(self.deb)],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
+
+    def test_the_binaries_carry_the_distributions_hardening(self):
+        unpacked = Path(self.tmp.name) / "hardening"
+        run("dpkg-deb", "-x", str(self.deb), str(unpacked))
+        elves = [p for p in sorted(unpacked.rglob("*")) if p.is_file() and p.read_bytes()[:4] == b"\x7fELF"]
+        self.assertEqual(len(elves), 3)
+        # Debian 12's hardening flags have no control-flow protection. Only the executable is
+        # required to show fortified calls: the modules' few memcpy-like calls were all proven in
+        # bounds by the compiler, which then calls the plain function (the same build flags).
+        for elf in elves:
+            options = ["--nocfprotection"] + (["--nofortify"] if elf.suffix == ".so" else [])
+            with self.subTest(file=str(elf.relative_to(unpacked))):
+                result = subprocess.run([require("hardening-check"), *options, str(elf)],
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_metainfo_is_valid_and_describes_the_package(self):
+        unpacked = Path(self.tmp.name) / "metainfo"
+        run("dpkg-deb", "-x", str(self.deb), str(unpacked))
+        path = unpacked / f"usr/share/metainfo/{APP_ID}.metainfo.xml"
+        # --no-net: the screenshot is published with the release, and the build has no network.
+        result = subprocess.run([require("appstreamcli"), "validate", "--no-net", "--pedantic", str(path)],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ")
+        component = ElementTree.parse(path).getroot()
+        found = {
+            "id": component.findtext("id"),
+            "name": component.findtext("name"),
+            "summary": component.findtext("summary"),
+            "launchable": component.findtext("launchable[@type='desktop-id']"),
+            "release": component.find("releases/release").get("version"),
+            "mediatype": component.findtext("provides/mediatype"),
+            "paragraphs": len(component.findall("description/p")),
+        }
+        self.assertEqual(found, {
+            "id": APP_ID,
+            "name": CONFIG["productName"],
+            "summary": CONFIG["description"],
+            "launchable": f"{APP_ID}.desktop",
+            "release": CONFIG["version"],
+            "mediatype": SCHEME_MIME,
+            "paragraphs": len(LONG_DESCRIPTION.strip().split("\n\n")),
+        })
+        image = component.find("screenshots/screenshot/image")
+        self.assertEqual((int(image.get("width")), int(image.get("height"))),
+                         png_size(SOURCE / "packaging/linux/screenshot.png"))
 
 
 class InfoPlist(unittest.TestCase):

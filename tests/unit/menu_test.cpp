@@ -44,6 +44,12 @@ std::string action_name(StandardAction action) {
       return "minimize";
     case StandardAction::kZoom:
       return "zoom";
+    case StandardAction::kZoomIn:
+      return "zoomIn";
+    case StandardAction::kZoomOut:
+      return "zoomOut";
+    case StandardAction::kActualSize:
+      return "actualSize";
   }
   return "?";
 }
@@ -102,6 +108,73 @@ TEST(MenuBar, DefaultBarIsTheStandardOne) {
     std::vector<std::string> items;
     for (const auto& item : bar[i].items) items.push_back(describe(item));
     EXPECT_EQ(items, expected[i].items);
+  }
+}
+
+// One line a menu ("Title (role)") and one an item, indented.
+std::vector<std::string> describe(const webshell::MenuBar& bar) {
+  std::vector<std::string> lines;
+  for (const auto& menu : bar) {
+    const char* role = menu.role == MenuRole::kWindows ? " (windows)"
+                       : menu.role == MenuRole::kHelp  ? " (help)"
+                                                       : "";
+    lines.push_back(menu.title + role);
+    for (const auto& item : menu.items) lines.push_back("  " + describe(item));
+  }
+  return lines;
+}
+
+// Where the system hides applications, offers Services and fills the windows and help menus, the
+// bar is the standard one; elsewhere those items and the empty Help menu go (with the separators
+// they leave), and page zoom joins the View menu where the platform offers it.
+TEST(MenuBar, EachPlatformShowsOnlyWhatActsThere) {
+  const webshell::detail::PlatformTraits mac{.primary_is_command = true,
+                                             .window_menu = false,
+                                             .menu_roles = true,
+                                             .application_hiding = true,
+                                             .services_menu = true,
+                                             .page_zoom_menu = false};
+  const webshell::detail::PlatformTraits gtk{.page_zoom_menu = true};
+  const webshell::detail::PlatformTraits bare{};
+  const std::vector<std::string> edit = {"Edit",
+                                         "  Undo | cmd+z | undo",
+                                         "  Redo | shift+cmd+z | redo",
+                                         "  ---",
+                                         "  Cut | cmd+x | cut",
+                                         "  Copy | cmd+c | copy",
+                                         "  Paste | cmd+v | paste",
+                                         "  Select All | cmd+a | selectAll"};
+  const std::vector<std::string> window = {"Window (windows)", "  Minimize | cmd+m | minimize",
+                                           "  Zoom |  | zoom", "  ---", "  Close Window | cmd+w | close"};
+  // The bar with no Help menu, the application and View menus as given.
+  auto bar = [&](std::vector<std::string> app, std::vector<std::string> view) {
+    std::vector<std::string> lines = {"Zodozu"};
+    lines.insert(lines.end(), app.begin(), app.end());
+    lines.insert(lines.end(), {"File", "  Close Window | cmd+w | close"});
+    lines.insert(lines.end(), edit.begin(), edit.end());
+    lines.push_back("View");
+    lines.insert(lines.end(), view.begin(), view.end());
+    lines.insert(lines.end(), window.begin(), window.end());
+    return lines;
+  };
+  const std::vector<std::string> full_screen = {"  Toggle Full Screen | ctrl+cmd+f | toggleFullScreen"};
+  const std::vector<std::string> about_and_quit = {"  About Zodozu |  | about", "  ---",
+                                                   "  Quit Zodozu | cmd+q | quit"};
+  struct Case {
+    std::string name;
+    webshell::detail::PlatformTraits traits;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"macOS", mac, describe(webshell::default_menu_bar("Zodozu"))},
+      {"Linux", gtk,
+       bar(about_and_quit, {full_screen[0], "  ---", "  Zoom In | cmd++ | zoomIn",
+                            "  Zoom Out | cmd+- | zoomOut", "  Actual Size | cmd+0 | actualSize"})},
+      {"nothing of the system's", bare, bar(about_and_quit, full_screen)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describe(webshell::detail::platform_menu_bar("Zodozu", c.traits)), c.lines);
   }
 }
 

@@ -89,9 +89,10 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   if (auto ready = state.platform->init(*app); !ready) return std::unexpected(ready.error());
   if (!state.context.bridge.global_name.empty()) state.bridge = std::make_unique<detail::BridgeHost>(*app);
   // The name the system reports for the running application is the identity's.
-  state.platform->install_menu_bar(*app,
-                                   detail::menu_bar_snapshot(default_menu_bar(state.context.identity.name),
-                                                             state.platform->traits().primary_is_command));
+  const auto traits = state.platform->traits();
+  state.platform->install_menu_bar(
+      *app, detail::menu_bar_snapshot(detail::platform_menu_bar(state.context.identity.name, traits),
+                                      traits.primary_is_command));
   return app;
 }
 

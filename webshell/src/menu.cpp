@@ -105,7 +105,59 @@ MenuEntry entry_of(const MenuItem& item, bool primary_is_command) {
   return entry;
 }
 
+bool does_something(const MenuItem& item, const PlatformTraits& traits) {
+  const auto* action = std::get_if<MenuAction>(&item);
+  if (!action) return true;
+  switch (action->action) {
+    case StandardAction::kServices:
+      return traits.services_menu;
+    case StandardAction::kHide:
+    case StandardAction::kHideOthers:
+      return traits.application_hiding;
+    default:
+      return true;
+  }
+}
+
+// The items that do something, without the separators that are left at either end or doubled.
+std::vector<MenuItem> working_items(const std::vector<MenuItem>& items, const PlatformTraits& traits) {
+  std::vector<MenuItem> kept;
+  bool separator_due = false;
+  for (const MenuItem& item : items) {
+    if (std::holds_alternative<MenuSeparator>(item)) {
+      separator_due = !kept.empty();
+    } else if (does_something(item, traits)) {
+      if (separator_due) kept.emplace_back(std::in_place_type<MenuSeparator>);
+      separator_due = false;
+      kept.push_back(item);
+    }
+  }
+  return kept;
+}
+
+void add_page_zoom(Menu& view) {
+  const MenuItem items[] = {
+      MenuSeparator{},
+      item("Zoom In", StandardAction::kZoomIn, command('+')),
+      item("Zoom Out", StandardAction::kZoomOut, command('-')),
+      item("Actual Size", StandardAction::kActualSize, command('0')),
+  };
+  view.items.insert(view.items.end(), std::begin(items), std::end(items));
+}
+
 }  // namespace
+
+MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits) {
+  MenuBar bar;
+  for (Menu& menu : default_menu_bar(app_name)) {
+    if (traits.page_zoom_menu && menu.title == "View") add_page_zoom(menu);
+    menu.items = working_items(menu.items, traits);
+    // An empty menu is shown only where the system fills it.
+    bool filled_by_system = menu.role != MenuRole::kNone && traits.menu_roles;
+    if (!menu.items.empty() || filled_by_system) bar.push_back(std::move(menu));
+  }
+  return bar;
+}
 
 MenuSnapshot menu_bar_snapshot(const MenuBar& bar, bool primary_is_command) {
   MenuSnapshot snapshot;

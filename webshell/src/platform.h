@@ -111,7 +111,14 @@ struct PlatformTraits {
   bool primary_is_command = false;  // "<Primary>" in an accelerator is Command, not Control
   bool window_menu = false;         // a window may carry a menu bar of its own
   bool menu_roles = false;          // the menu bar has windows and help menus the system fills
+  bool application_hiding = false;  // an application can be hidden as a whole (Hide, Hide Others)
+  bool services_menu = false;       // the system offers a Services menu
+  bool page_zoom_menu = false;      // the View menu offers page zoom
 };
+
+// The standard bar as this platform shows it: only items that do something there, with page zoom
+// in the View menu where the platform offers it; the rest keeps its order and labels.
+MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits);
 
 // Something that runs later until it is dropped: a timer, a watch. Dropping it cancels it.
 class Pending {

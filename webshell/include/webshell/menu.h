@@ -19,7 +19,7 @@ struct Modifiers {
 };
 
 struct Shortcut {
-  char key = 0;  // lower-case character of a letter key
+  char key = 0;  // lower-case character of a letter key, or a digit, '+' or '-'
   Modifiers modifiers;
   bool operator==(const Shortcut&) const = default;
 };
@@ -47,6 +47,10 @@ enum class StandardAction {
   kToggleFullScreen,
   kMinimize,
   kZoom,
+  // Page zoom: larger, smaller, back to 100 %.
+  kZoomIn,
+  kZoomOut,
+  kActualSize,
 };
 
 struct MenuSeparator {

@@ -40,7 +40,12 @@ NSBitmapImageRep* rgba_bitmap(NSInteger width, NSInteger height, NSBitmapFormat 
 }
 
 detail::PlatformTraits CocoaPlatform::traits() const {
-  return {.primary_is_command = true, .window_menu = false, .menu_roles = true};
+  return {.primary_is_command = true,
+          .window_menu = false,
+          .menu_roles = true,
+          .application_hiding = true,
+          .services_menu = true,
+          .page_zoom_menu = false};
 }
 
 std::optional<std::string> CocoaPlatform::bundle_type() const {

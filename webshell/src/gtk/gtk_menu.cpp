@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "gtk_zoom.h"
+
 namespace webshell::gtk {
 
 namespace {
@@ -36,6 +38,9 @@ ActionRoute route(StandardAction action) {
       {kToggleFullScreen, {"win", "toggle-full-screen"}},
       {kMinimize, {"win", "minimize"}},
       {kZoom, {"win", "zoom"}},
+      {kZoomIn, {"win", "zoom-in"}},
+      {kZoomOut, {"win", "zoom-out"}},
+      {kActualSize, {"win", "actual-size"}},
   };
   for (const auto& [known, where] : kRoutes)
     if (known == action) return where;
@@ -176,9 +181,15 @@ void quit(const ApplicationActions& actions) { actions.quit(); }
 void do_nothing(const ApplicationActions&) {}  // e.g. hiding the other applications: Linux has no such thing
 
 void show_about(const ApplicationActions& actions) {
-  // Only the name and the version are ours; everything else the panel shows is the system's.
-  gtk_show_about_dialog(gtk_application_get_active_window(actions.application), "program-name",
-                        actions.identity.name.c_str(), "version", actions.identity.version.c_str(), nullptr);
+  // Only the name and the version are ours; everything else the panel shows is the system's, the
+  // icon as the installed application has it (otherwise the one built in).
+  GtkWindow* parent = gtk_application_get_active_window(actions.application);
+  const char* name = actions.identity.name.c_str();
+  const char* version = actions.identity.version.c_str();
+  if (actions.logo)
+    gtk_show_about_dialog(parent, "program-name", name, "version", version, "logo", actions.logo, nullptr);
+  else
+    gtk_show_about_dialog(parent, "program-name", name, "version", version, nullptr);
 }
 
 template <void (*Run)(const ApplicationActions&)>
@@ -293,6 +304,9 @@ void cut(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_CUT); }
 void copy(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_COPY); }
 void paste(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_PASTE); }
 void select_all(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+void zoom_in(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kIn); }
+void zoom_out(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kOut); }
+void actual_size(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kActualSize); }
 
 template <void (*Command)(gpointer)>
 void run_on_view(GSimpleAction*, GVariant*, gpointer view) {
@@ -312,6 +326,9 @@ std::span<const GActionEntry> window_action_entries() {
       {action_name(kCopy), run_on_view<copy>, nullptr, nullptr, nullptr, {}},
       {action_name(kPaste), run_on_view<paste>, nullptr, nullptr, nullptr, {}},
       {action_name(kSelectAll), run_on_view<select_all>, nullptr, nullptr, nullptr, {}},
+      {action_name(kZoomIn), run_on_view<zoom_in>, nullptr, nullptr, nullptr, {}},
+      {action_name(kZoomOut), run_on_view<zoom_out>, nullptr, nullptr, nullptr, {}},
+      {action_name(kActualSize), run_on_view<actual_size>, nullptr, nullptr, nullptr, {}},
   };
   return entries;
 }

@@ -20,6 +20,7 @@ struct ApplicationActions {
   GtkApplication* application = nullptr;
   Identity identity;           // name and version for the About panel
   std::function<void()> quit;  // ends the run loop with status 0
+  GdkTexture* logo = nullptr;  // for the About panel when the icon theme has none of the application's
 };
 
 // Adds the "app." actions. `actions` must outlive the application object.

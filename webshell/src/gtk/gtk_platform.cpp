@@ -31,18 +31,27 @@ void make_owner_only_folder(const std::string& folder) {
   g_chmod(folder.c_str(), 0700);
 }
 
-// <prefix>/lib/<executable name>/ beside <prefix>/bin/, and nowhere else (the build tree has the
-// same layout).
+// <prefix>/lib/<executable name>/page-bridge/ beside <prefix>/bin/, and nowhere else (the build
+// tree has the same layout).
 Result<std::string> extension_folder() {
   g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (!executable) return fail("cannot find the executable's own folder");
   g_autofree char* bin = g_path_get_dirname(executable);
   g_autofree char* name = g_path_get_basename(executable);
-  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, nullptr);
+  g_autofree char* folder = g_build_filename(bin, "..", "lib", name, "page-bridge", nullptr);
   g_autofree char* file = g_build_filename(folder, WEBSHELL_BRIDGE_EXTENSION_FILE, nullptr);
   if (!g_file_test(file, G_FILE_TEST_IS_REGULAR))
     return fail(std::string("the page bridge is not at ") + file);
   return std::string(folder);
+}
+
+// An installed program finds its icon in the icon theme under its identifier, at every size, and
+// windows and the About panel take it from there; one run from its build folder has none.
+bool icon_in_theme(const std::string& identifier) {
+  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gdk_display_get_default());
+  if (!gtk_icon_theme_has_icon(theme, identifier.c_str())) return false;
+  gtk_window_set_default_icon_name(identifier.c_str());
+  return true;
 }
 
 gboolean quit_on_signal(gpointer platform) {
@@ -105,9 +114,11 @@ Result<> GtkPlatform::init(App& app) {
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
   if (auto made = make_web_state(app); !made) return made;
-  if (auto png = app.context().window_icon.load()) {
-    g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
-    web_.icon = adopt(gdk_texture_new_from_bytes(bytes, nullptr));
+  if (!icon_in_theme(id)) {
+    if (auto png = app.context().window_icon.load()) {
+      g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
+      web_.icon = adopt(gdk_texture_new_from_bytes(bytes, nullptr));
+    }
   }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
@@ -116,8 +127,10 @@ Result<> GtkPlatform::init(App& app) {
 
 void GtkPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
   menu_bar_ = std::move(bar);
-  actions_ = {
-      .application = application_.get(), .identity = app.context().identity, .quit = [this] { quit(0); }};
+  actions_ = {.application = application_.get(),
+              .identity = app.context().identity,
+              .quit = [this] { quit(0); },
+              .logo = web_.icon.get()};
   add_application_actions(application_.get(), actions_);
   // Only standard items: the model needs no actions of its own.
   menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}, Labels::kLiteral).model);
@@ -134,6 +147,8 @@ Result<> GtkPlatform::make_web_state(App& app) {
   std::string cache = data_folder(g_get_user_cache_dir(), id);
   make_owner_only_folder(data);
   make_owner_only_folder(cache);
+  page_zoom_.emplace(std::filesystem::path(data) / "page-zoom");
+  web_.zoom = &*page_zoom_;
   web_.session = adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
   // The session folder alone keeps web storage; cookies need their own persistent store.
   std::string cookies = data + "/cookies.sqlite";

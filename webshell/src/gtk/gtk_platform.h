@@ -3,7 +3,9 @@
 #include <webkit/webkit.h>
 
 #include <memory>
+#include <optional>
 
+#include "../page_zoom.h"
 #include "../platform.h"
 #include "../rendering_choice.h"
 #include "gtk_bridge.h"
@@ -16,9 +18,10 @@ namespace webshell::gtk {
 struct WebState {
   Owned<WebKitWebContext> context;
   Owned<WebKitNetworkSession> session;
-  Owned<GdkTexture> icon;  // default window icon, if the application gave one
+  Owned<GdkTexture> icon;  // the built-in window icon, when the icon theme has none of the application's
   App* bridged = nullptr;  // the application whose bridge pages get; null: none
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
+  detail::PageZoom* zoom = nullptr;  // the application's page zoom
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -51,6 +54,7 @@ class GtkPlatform final : public detail::Platform {
   Result<> load_page_bridge(App& app);
 
   Owned<GtkApplication> application_;
+  std::optional<detail::PageZoom> page_zoom_;
   WebState web_;
   detail::MenuSnapshot menu_bar_;
   Owned<GMenu> menu_model_;

@@ -46,7 +46,12 @@ Result<std::string> special_folder(GUserDirectory which) {
 }  // namespace
 
 detail::PlatformTraits GtkPlatform::traits() const {
-  return {.primary_is_command = false, .window_menu = false, .menu_roles = false};
+  return {.primary_is_command = false,
+          .window_menu = false,
+          .menu_roles = false,
+          .application_hiding = false,
+          .services_menu = false,
+          .page_zoom_menu = true};
 }
 
 // Nothing tells a Linux build how it was packaged.

@@ -9,6 +9,7 @@
 #include "gtk_scheme.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
+#include "gtk_zoom.h"
 
 namespace webshell::gtk {
 
@@ -123,6 +124,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
                               static_cast<int>(config.height) + bar_height + titlebar_height(box));
   take_drops();
   add_window_actions(window_.get(), view_);
+  if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
 
   if (web.bridged) attach_page_bridge(*web.bridged, view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);

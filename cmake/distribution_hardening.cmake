@@ -1,0 +1,35 @@
+# The distribution's hardening flags (Debian's dpkg-buildflags with hardening=+all): exactly what
+# that feature adds to the compiler, preprocessor and linker flags, so the build type keeps its own
+# optimisation and debug flags. Instrumented builds (sanitizers, fuzzing) and unoptimised ones
+# (_FORTIFY_SOURCE needs optimisation) are left alone.
+find_program(DPKG_BUILDFLAGS dpkg-buildflags)
+if(APPLE OR NOT DPKG_BUILDFLAGS OR ZODOZU_SANITIZE OR ZODOZU_FUZZ OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+  return()
+endif()
+
+# hardening_flags(<out> <CFLAGS|CPPFLAGS|LDFLAGS>): the flags hardening=+all adds over hardening=-all.
+function(hardening_flags out kind)
+  foreach(setting IN ITEMS +all -all)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "DEB_BUILD_MAINT_OPTIONS=hardening=${setting}"
+                            "${DPKG_BUILDFLAGS}" --get ${kind}
+                    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "dpkg-buildflags --get ${kind} failed")
+    endif()
+    separate_arguments(flags_${setting} UNIX_COMMAND "${flags}")
+  endforeach()
+  list(REMOVE_ITEM flags_+all ${flags_-all})
+  set(${out} ${flags_+all} PARENT_SCOPE)
+endfunction()
+
+hardening_flags(_compile CFLAGS)
+hardening_flags(_preprocess CPPFLAGS)
+hardening_flags(_link LDFLAGS)
+add_compile_options(${_compile} ${_preprocess})
+# As linker flags rather than link options, which a target may reset (the page bridge drops the
+# sanitizers' that way).
+list(JOIN _link " " _link_text)
+foreach(kind IN ITEMS EXE SHARED MODULE)
+  string(APPEND CMAKE_${kind}_LINKER_FLAGS " ${_link_text}")
+endforeach()
+message(STATUS "Distribution hardening: ${_compile} ${_preprocess} ${_link}")
