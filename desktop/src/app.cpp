@@ -80,7 +80,8 @@ std::string start_address() {
 
 webshell::Result<> setup(webshell::App& app) {
   // Shared by the policy, which starts sign-ins, and the deep-link handler, which finishes them.
-  auto pending = std::make_shared<PendingSignIn>(webshell::data_folder(config::kIdentifier) / "pending-sign-in");
+  auto pending =
+      std::make_shared<PendingSignIn>(webshell::data_folder(config::kIdentifier) / "pending-sign-in");
   auto window = webshell::Window::create(app, {
                                                   .label = std::string(kMainWindow),
                                                   .url = start_address(),
@@ -93,7 +94,8 @@ webshell::Result<> setup(webshell::App& app) {
                                               });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())
-    intake->on_open_url([&app, pending](const std::string& delivery) { on_deep_link(app, *pending, delivery); });
+    intake->on_open_url(
+        [&app, pending](const std::string& delivery) { on_deep_link(app, *pending, delivery); });
   return {};
 }
 

@@ -30,8 +30,10 @@ bool has_user_info(const url::Url& target) {
 // business and stays.
 bool is_sign_in_start(const url::Url& target, const NavigationSites& sites) {
   std::string path = target.pathname();
-  bool at_start = path.starts_with(kSignInPath) && (path.size() == kSignInPath.size() || path[kSignInPath.size()] == '/');
-  return at_start && on_service_site(target, sites) && target.href().find(kReturnPathMarker) == std::string::npos;
+  bool at_start =
+      path.starts_with(kSignInPath) && (path.size() == kSignInPath.size() || path[kSignInPath.size()] == '/');
+  return at_start && on_service_site(target, sites) &&
+         target.href().find(kReturnPathMarker) == std::string::npos;
 }
 
 bool is_google_accounts(const url::Url& target, const NavigationSites& sites) {

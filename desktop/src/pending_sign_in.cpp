@@ -74,7 +74,8 @@ webshell::Result<> write_record(const std::filesystem::path& file, PendingSignIn
 bool within_lifetime(long long seconds, PendingSignIn::Clock::time_point now) {
   long long age = seconds_of(now) - seconds;
   // A record from the future means the clock was set back: it proves nothing.
-  return age >= 0 && age <= std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
+  return age >= 0 &&
+         age <= std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
 }
 
 }  // namespace

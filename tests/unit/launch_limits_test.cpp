@@ -18,7 +18,8 @@ constexpr zodozu::NavigationSites kSites{
     .local_origin = "app://localhost",
 };
 
-const NavigationDecision kSignIn{false, "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop", true};
+const NavigationDecision kSignIn{false, "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop",
+                                 true};
 const NavigationDecision kGoogle{false, "https://accounts.google.com/o/oauth2", false};
 const NavigationDecision kAdvert{false, "https://ads.example/promo", false};
 
@@ -42,7 +43,8 @@ TEST(LaunchLimits, EachKindOfLaunchHasItsOwnLimit) {
     zodozu::LaunchLimits::Clock::time_point start{};
     for (const auto& step : sequences[i])
       EXPECT_EQ(limits.take(*step.decision, start + 10s + step.at), step.launched)
-          << "sequence " << i << " at " << step.at.count() << " ms: " << step.decision->open_in_browser.value();
+          << "sequence " << i << " at " << step.at.count()
+          << " ms: " << step.decision->open_in_browser.value();
   }
 }
 

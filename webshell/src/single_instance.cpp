@@ -151,7 +151,8 @@ std::string private_folder([[maybe_unused]] std::string_view identifier) {
 #ifdef __APPLE__
   return {};
 #else
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/' && is_private_folder(runtime))
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime && runtime[0] == '/' && is_private_folder(runtime))
     return runtime;
   std::string own = handover::user_folder_in_tmp(identifier, ::getuid());
   if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
@@ -231,7 +232,8 @@ namespace {
 std::optional<detail::FileIdentity> identity_at(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-  return detail::FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+  return detail::FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                              static_cast<unsigned long long>(info.st_ino)};
 }
 
 // Where the socket is made before it takes its name: in the same folder, so the link cannot cross
@@ -283,7 +285,8 @@ class StagedListener {
 // wait is bounded: a folder held too long is not taken at all.
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit FolderLock(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     for (int tries = 0; fd_.get() >= 0 && !held_ && tries < 200; ++tries) {
       held_ = ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
       if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: webshell_socket_path <identifier> [<runtime folder> | --user-folder-in-tmp]\n");
+    std::fprintf(stderr,
+                 "usage: webshell_socket_path <identifier> [<runtime folder> | --user-folder-in-tmp]\n");
     return 2;
   }
   namespace handover = webshell::handover;

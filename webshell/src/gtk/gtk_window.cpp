@@ -34,8 +34,9 @@ constexpr char kWindowOfView[] = "webshell-web-window";
 // rule is print_requests.h); the view owns the record of the user's input.
 void refuse_unasked_printing(WebKitWebView* view) {
   auto* requests = new detail::PrintRequests();
-  g_object_set_data_full(G_OBJECT(view), "webshell-print-requests", requests,
-                         +[](gpointer data) { delete static_cast<detail::PrintRequests*>(data); });
+  g_object_set_data_full(
+      G_OBJECT(view), "webshell-print-requests", requests,
+      +[](gpointer data) { delete static_cast<detail::PrintRequests*>(data); });
   GtkEventController* input = gtk_event_controller_legacy_new();
   gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
   g_signal_connect(input, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
