@@ -347,13 +347,17 @@ int SingleInstance::claim_name() {
     if (errno != EEXIST) break;
     FolderLock lock(folder_of(path_));
     if (!lock) break;
+    auto seen = identity_at(path_);
+    if (!seen) continue;  // gone meanwhile: try the name again
     auto running = probe(path_);
     if (running.outcome == handover::ConnectOutcome::kHandOver) {
       ::unlink(staged.staging().c_str());
       hand_over_and_exit(std::move(running.connection), own_arguments_);
     }
     if (running.outcome == handover::ConnectOutcome::kIndependent) break;
-    ::unlink(path_.c_str());  // nobody answers there
+    // Nobody answers there. While it stands no link can take the name, and only a launch holding
+    // the lock removes one, so it is still the stale name.
+    if (identity_at(path_) == seen) ::unlink(path_.c_str());
   }
   return -1;  // an independent instance
 }
