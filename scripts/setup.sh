@@ -9,8 +9,8 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libicu-dev nlohmann-json3-dev zlib1g-dev libx11-dev libepoxy-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
-  chromium python3 dpkg-dev psl xdg-utils desktop-file-utils libxdamage-dev dbus-daemon fonts-dejavu-core
-  lintian devscripts appstream
+  chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
+  fonts-dejavu-core lintian devscripts appstream
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
 )
 missing=()

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include <url/url.h>
 
@@ -10,6 +11,7 @@
 
 #include "build_config.h"
 #include "deep_link.h"
+#include "launch_limits.h"
 #include "navigation_policy.h"
 #include "page_permissions.h"
 #include "pending_sign_in.h"
@@ -54,16 +56,13 @@ constexpr NavigationSites kSites{
     .local_origin = webshell::kLocalOrigin,
 };
 
-PendingSignIn pending_sign_in() {
-  return PendingSignIn(webshell::data_folder(config::kIdentifier) / "pending-sign-in");
-}
-
-// The window's policy: the decision, and the browser launch it asks for, at most one a second.
-webshell::NavigationPolicy navigation_policy(webshell::App& app) {
-  return [&app, limit = BrowserLaunchLimit()](const webshell::NavigationRequest& request) mutable {
+// The window's policy: the decision, and the browser launch it asks for, at most one a second of
+// each kind.
+webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr<PendingSignIn> pending) {
+  return [&app, limits = LaunchLimits(kSites), pending](const webshell::NavigationRequest& request) mutable {
     auto decision = decide_navigation(request, kSites);
-    if (decision.open_in_browser && limit.take()) {
-      if (decision.starts_sign_in) (void)pending_sign_in().started();
+    if (decision.open_in_browser && limits.take(decision)) {
+      if (decision.starts_sign_in) (void)pending->started();
       if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(*decision.open_in_browser);
     }
     return decision.allow;
@@ -82,6 +81,9 @@ std::string start_address() {
 }  // namespace
 
 webshell::Result<> setup(webshell::App& app) {
+  // Shared by the policy, which starts sign-ins, and the deep-link handler, which finishes them.
+  auto pending =
+      std::make_shared<PendingSignIn>(webshell::data_folder(config::kIdentifier) / "pending-sign-in");
   auto window = webshell::Window::create(
       app, {
                .label = std::string(kMainWindow),
@@ -91,22 +93,23 @@ webshell::Result<> setup(webshell::App& app) {
                .height = 800,
                .min_width = 900,
                .min_height = 600,
-               .navigation_policy = navigation_policy(app),
+               .navigation_policy = navigation_policy(app, pending),
                .may_show = [](const url::Url& target) { return may_show(target, kSites); },
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())
-    intake->on_open_url([&app](const std::string& delivery) { on_deep_link(app, delivery); });
+    intake->on_open_url(
+        [&app, pending](const std::string& delivery) { on_deep_link(app, *pending, delivery); });
   return {};
 }
 
-void on_deep_link(webshell::App& app, const std::string& delivery) {
+void on_deep_link(webshell::App& app, PendingSignIn& pending, const std::string& delivery) {
   for (const auto& step : plan_code_exchanges(delivery, config::kServiceOrigin)) {
     auto window = app.window(kMainWindow);
     if (!window) continue;  // the code is dropped
     // A code nobody asked for is dropped quietly: only the sign-in this app started may finish.
-    if (!pending_sign_in().take()) continue;
+    if (!pending.take()) continue;
     if (step.exchange) (void)window->navigate(*step.exchange);
     (void)window->focus();
   }

@@ -5,6 +5,8 @@
 
 #include <webshell/app.h>
 
+#include "pending_sign_in.h"
+
 namespace zodozu {
 
 inline constexpr std::string_view kMainWindow = "main";
@@ -21,7 +23,7 @@ void on_activation(webshell::App& app, const std::vector<std::string>& args, con
 // Runs once when launching has finished: the main window, then the deep-link handler.
 webshell::Result<> setup(webshell::App& app);
 
-// A delivery from the deep-link intake. Main thread.
-void on_deep_link(webshell::App& app, const std::string& delivery);
+// A delivery from the deep-link intake: codes are exchanged only for a sign-in `pending`. Main thread.
+void on_deep_link(webshell::App& app, PendingSignIn& pending, const std::string& delivery);
 
 }  // namespace zodozu

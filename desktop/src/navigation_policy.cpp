@@ -25,11 +25,15 @@ bool has_user_info(const url::Url& target) {
   return !target.username().empty() || !target.password().empty();
 }
 
-// Exactly the service's sign-in start; an address below it that carries the return path is the
-// service's own business and stays.
+// The service's sign-in start, at its path or below it (a trailing slash, a provider's own path),
+// on any host of the service's site; an address that carries the return path is the service's own
+// business and stays.
 bool is_sign_in_start(const url::Url& target, const NavigationSites& sites) {
-  return !has_user_info(target) && target.origin() == sites.service_origin &&
-         target.pathname() == kSignInPath && target.href().find(kReturnPathMarker) == std::string::npos;
+  std::string path = target.pathname();
+  bool at_start =
+      path.starts_with(kSignInPath) && (path.size() == kSignInPath.size() || path[kSignInPath.size()] == '/');
+  return at_start && on_service_site(target, sites) &&
+         target.href().find(kReturnPathMarker) == std::string::npos;
 }
 
 bool is_google_accounts(const url::Url& target, const NavigationSites& sites) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace zodozu {
 
@@ -50,29 +51,45 @@ long long seconds_of(PendingSignIn::Clock::time_point moment) {
 
 }  // namespace
 
-webshell::Result<> PendingSignIn::started(Clock::time_point now) const {
-  if (auto folder = make_private_folder(file_.parent_path()); !folder) return folder;
+namespace {
+
+webshell::Result<> write_record(const std::filesystem::path& file, PendingSignIn::Clock::time_point now) {
+  if (auto folder = make_private_folder(file.parent_path()); !folder) return folder;
   // Written beside and renamed over, so a reader never sees half a record.
-  std::filesystem::path partial = file_;
+  std::filesystem::path partial = file;
   partial += ".new";
   ::unlink(partial.c_str());
   Fd out{::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (out.fd < 0) return fail("cannot write " + partial.string() + ": " + std::strerror(errno));
   std::string text = std::to_string(seconds_of(now)) + "\n";
-  if (::write(out.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-    return fail("cannot write " + partial.string());
-  if (::rename(partial.c_str(), file_.c_str()) != 0)
-    return fail("cannot write " + file_.string() + ": " + std::strerror(errno));
+  if (::write(out.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+      ::rename(partial.c_str(), file.c_str()) != 0) {
+    int error = errno;
+    ::unlink(partial.c_str());  // a full disk keeps no empty or partial record
+    return fail("cannot write " + file.string() + ": " + std::strerror(error));
+  }
   return {};
 }
 
-bool PendingSignIn::take(Clock::time_point now) const {
-  auto seconds = read_seconds(file_);
-  ::unlink(file_.c_str());
-  if (!seconds) return false;
-  long long age = seconds_of(now) - *seconds;
+bool within_lifetime(long long seconds, PendingSignIn::Clock::time_point now) {
+  long long age = seconds_of(now) - seconds;
   // A record from the future means the clock was set back: it proves nothing.
-  return age >= 0 && age <= std::chrono::duration_cast<std::chrono::seconds>(kLifetime).count();
+  return age >= 0 &&
+         age <= std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
+}
+
+}  // namespace
+
+webshell::Result<> PendingSignIn::started(Clock::time_point now) {
+  started_here_ = now;
+  return write_record(file_, now);
+}
+
+bool PendingSignIn::take(Clock::time_point now) {
+  auto here = std::exchange(started_here_, std::nullopt);
+  auto recorded = read_seconds(file_);
+  ::unlink(file_.c_str());
+  return (here && within_lifetime(seconds_of(*here), now)) || (recorded && within_lifetime(*recorded, now));
 }
 
 }  // namespace zodozu

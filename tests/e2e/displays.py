@@ -178,8 +178,9 @@ class X11Display(PrivateDisplay):
                               "scale": None, "primary": primary})
         return found
 
-    def can_move(self):
-        return True
+    def position(self, window):
+        """Where the window manager has put the window's frame."""
+        return self.frame_geometry(window)[:2]
 
     def place_pointer(self, x, y):
         """Moves the pointer and says where X11 has it now; every client may ask X11 that."""
@@ -314,8 +315,20 @@ class SwayDisplay(Compositor):
                  "rect": tuple(round(o["rect"][k] * o["scale"]) for k in ("x", "y", "width", "height"))}
                 for o in json.loads(self.run("swaymsg", "-r", "-t", "get_outputs")) if o["active"]]
 
-    def can_move(self):
-        return False
+    def position(self, window):
+        """Where sway has put the view (logical pixels); it tells no client."""
+        rect = self.window(window)["rect"]
+        return rect["x"], rect["y"]
+
+    def move(self, window, x, y):
+        self.run("swaymsg", f"[con_id={window}]", "move", "position", str(x), str(y), check=True)
+
+    def hide(self, window):
+        """sway has no minimise: its scratchpad takes a window off the screen."""
+        self.run("swaymsg", f"[con_id={window}]", "move", "scratchpad", check=True)
+
+    def show(self, window):
+        self.run("swaymsg", f"[con_id={window}]", "scratchpad", "show", check=True)
 
     def place_pointer(self, x, y):
         """None: a Wayland client learns where the pointer is only over its own surfaces."""

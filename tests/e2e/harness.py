@@ -23,13 +23,16 @@ APP = CONFIG["app"]
 
 
 def socket_path(runtime_folder=None):
-    """Where the app listens with this private runtime folder, or without one; the shell says."""
+    """Where the app listens with this private runtime folder ("--user-folder-in-tmp": in the
+    user's own folder in /tmp), or at the shared name; the shell says."""
     folder = [runtime_folder] if runtime_folder is not None else []
     return subprocess.run([CONFIG["socket_path_tool"], CONFIG["identifier"], *folder], capture_output=True,
                           text=True, check=True).stdout.rstrip("\n")
 
 
-# Where the app listens without a private runtime folder, and where older versions always listen.
+# Where the app listens without a private runtime folder: in the user's own folder in /tmp, or at
+# the shared name when someone else holds that folder (and where older versions always listen).
+USER_TMP_SOCKET_PATH = socket_path("--user-folder-in-tmp")
 SHARED_SOCKET_PATH = socket_path()
 TITLE = "Zunivela — Zodozu de Controle"
 SERVICE_PORT = int(CONFIG["service_origin"].rsplit(":", 1)[1])
@@ -78,7 +81,7 @@ def register_browser(env):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
         env = dict(display.env if display else os.environ)
         if display is None:
             env.pop("DISPLAY", None)
@@ -96,7 +99,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([APP, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, APP, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -179,7 +182,7 @@ class AppTestCase(unittest.TestCase):
         self.opener_log = os.path.join(self.home, "opened.txt")
 
     def remove_socket(self):
-        for path in (self.socket_path, SHARED_SOCKET_PATH):
+        for path in (self.socket_path, USER_TMP_SOCKET_PATH, SHARED_SOCKET_PATH):
             try:
                 os.unlink(path)
             except FileNotFoundError:
@@ -188,10 +191,11 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def launch(self, *args, display=True, extra_env=None):
+    def launch(self, *args, display=True, extra_env=None, wrapper=()):
+        """`wrapper`: a command the app runs under (for example strace), its arguments first."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env)
+        app = App(self.display if display else None, self.home, args, env, wrapper)
         self.addCleanup(app.stop)
         return app
 

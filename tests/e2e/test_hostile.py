@@ -65,6 +65,12 @@ setTimeout(() => { const a = document.createElement("a"); a.download = "baixado.
 </script></body>"""
 
 
+# A panel that asks for the print window by itself, and offers a button that asks for it.
+PRINTS = """<button id="imprimir" onclick="print()"
+  style="position:fixed;left:0;top:60%;width:100%;height:40%">Imprimir</button>
+<script>setTimeout(() => print(), 300); setTimeout(() => print(), 2000);</script>"""
+
+
 def rss_kb(pid):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
@@ -142,6 +148,17 @@ class HostilePages(AppTestCase):
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10))
         self.assertIsNone(app.process.poll())
 
+    def test_a_page_opens_the_print_window_only_for_the_users_click(self):
+        self.service.panel_extra_html = PRINTS
+        _, window = self.launch_and_wait_for_window()
+        self.assertTrue(wait_for(lambda: "/zodozu/" in self.service.paths(), 30), "the panel was not asked for")
+        print_window = lambda: self.display.find_window("^Print$")
+        time.sleep(4)  # the page's own requests are over
+        self.assertIsNone(print_window(), "the page opened the print window by itself")
+        panel = self.service.wait_report(1, 30)[0]
+        self.click_in_page(window, panel, {"x": 0, "y": panel["height"] * 0.8, "width": panel["width"], "height": 0})
+        self.assertTrue(wait_for(print_window, 10), "the user's click did not open the print window")
+
     def test_downloads_stay_in_the_downloads_folder_and_never_overwrite(self):
         self.service.panel_extra_html = TWO_DOWNLOADS
         self.launch_and_wait_for_window()
@@ -170,6 +187,22 @@ class HostilePages(AppTestCase):
         self.assertEqual(names(), sorted(["entregas.csv", "entregas 2.csv", "r" * 240 + ".csv", "r" * 238 + " 2.csv"]))
         self.assertTrue(os.path.islink(os.path.join(folder, "entregas.csv")))
         self.assertFalse(os.path.exists(os.path.join(self.home, "fora.csv")), "the download followed the link")
+
+    def test_a_link_planted_at_the_temporary_name_is_not_followed(self):
+        folder = os.path.join(self.home, "Downloads")
+        os.makedirs(folder)
+        target = os.path.join(self.home, "alvo.txt")
+        with open(target, "w", encoding="utf-8") as kept:
+            kept.write("intacto\n")
+        os.symlink(target, os.path.join(folder, "entregas.csv.wkdownload"))
+        self.service.panel_extra_html = downloads_named("entregas.csv")
+        self.launch_and_wait_for_window()
+        saved = lambda: sorted(name for name in os.listdir(folder) if not name.endswith(".wkdownload"))
+        wait_for(lambda: saved() and self.service.downloads_served == 1, 40)
+        with open(target, encoding="utf-8") as kept:
+            self.assertEqual(kept.read(), "intacto\n", "the download followed the planted link")
+        self.assertEqual(saved(), ["entregas 2.csv"])
+        self.assertTrue(os.path.islink(os.path.join(folder, "entregas.csv.wkdownload")))
 
     def test_a_frame_downloads_only_what_the_user_clicks(self):
         frame_origin = f"http://localhost:{self.service.port}"  # another origin than the panel's

@@ -10,6 +10,12 @@ GREY = (0xF6, 0xF6, 0xF7)
 ORANGE = (0xE8, 0x5D, 0x26)
 
 
+# Reports whether WebKit composites the page: its 3D-transform media query holds only with
+# hardware acceleration, which the light path turns off.
+COMPOSITING_PROBE = """<script>fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+  body: JSON.stringify({compositing: matchMedia("(-webkit-transform-3d)").matches})});</script>"""
+
+
 def near(pixel, colour, tolerance=6):
     return all(abs(a - b) <= tolerance for a, b in zip(pixel, colour))
 
@@ -28,8 +34,13 @@ class Intro(AppTestCase):
     def share(self, pixels, test):
         return sum(1 for p in pixels if test(p)) / len(pixels)
 
+    def compositing_in_the_panel(self):
+        reports = self.service.wait_report(2, 30)
+        return next((report["compositing"] for report in reports if "compositing" in report), None)
+
     def test_the_scene_plays_on_the_light_path_chosen_for_software_gl(self):
         self.service.panel_delay = 3.0  # the last frame stays while the panel is on its way
+        self.service.panel_extra_html = COMPOSITING_PROBE
         # GLib's debug output carries the app's one line on its rendering choice.
         # Xvfb's only GL is Mesa's software rasteriser, so the app must choose the light path itself.
         app, window = self.launch_and_wait_for_window(extra_env={"G_MESSAGES_DEBUG": "all", "GSK_RENDERER": ""})
@@ -56,14 +67,17 @@ class Intro(AppTestCase):
                 self.assertLess(time.monotonic(), deadline, f"never saw {what}")
             self.assertEqual(self.service.reports, [], f"the panel came before {what}")
 
-        report = self.service.wait_report(1, 30)[0]
+        report = next(report for report in self.service.wait_report(2, 30) if "href" in report)
         self.assertEqual(report["href"], self.service.origin + "/zodozu/")
+        self.assertIs(self.compositing_in_the_panel(), False, "the light path left WebKit's compositing on")
 
     def test_a_renderer_the_user_names_takes_the_gpu_path(self):
         # Composited on a software rasteriser the scene is too slow to watch moment by moment on a
-        # busy machine; the choice and the window are what this checks.
+        # busy machine; the choice, and WebKit's compositing left on, are what this checks.
+        self.service.panel_extra_html = COMPOSITING_PROBE
         app, _ = self.launch_and_wait_for_window(extra_env={"G_MESSAGES_DEBUG": "all", "GSK_RENDERER": "gl"})
         self.assertIn(": GPU path", app.stderr())
+        self.assertIs(self.compositing_in_the_panel(), True, "WebKit does not composite on the GPU path")
 
 
 if __name__ == "__main__":

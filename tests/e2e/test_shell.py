@@ -8,7 +8,7 @@ import threading
 import time
 import unittest
 
-from harness import CONFIG, SHARED_SOCKET_PATH, TITLE, AppTestCase, wait_for
+from harness import CONFIG, SHARED_SOCKET_PATH, TITLE, USER_TMP_SOCKET_PATH, AppTestCase, wait_for
 
 
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
@@ -144,6 +144,44 @@ class SingleInstance(AppTestCase):
         self.hand_over(b"no separator at all")  # still a hand-over: focus
         self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 5))
 
+    def test_two_cold_launches_at_once_leave_one_instance(self):
+        # Each launch's first connect (its look for a running instance) is held back a second, so
+        # both look before either has taken the name, as two launches on a busy machine may.
+        held_back = ["strace", "-o", "/dev/null", "-e", "trace=connect",
+                     "-e", "inject=connect:delay_exit=1000000:when=1"]
+        for stale in (False, True):
+            with self.subTest(stale_socket_left_by_a_crash=stale):
+                if stale:
+                    with socket.socket(socket.AF_UNIX) as left:
+                        left.bind(self.socket_path)  # nobody listens there
+                pair = [self.launch(wrapper=held_back), self.launch(wrapper=held_back)]
+                self.assertTrue(wait_for(lambda: any(app.process.poll() is not None for app in pair), 20),
+                                "neither launch handed over to the other")
+                handed_over = next(app for app in pair if app.process.poll() is not None)
+                first = next(app for app in pair if app is not handed_over)
+                self.assertEqual(handed_over.wait(), 0, handed_over.stderr())
+                self.assertTrue(wait_for(self.display.find_window, 20), first.stderr())
+                time.sleep(1)
+                self.assertEqual(len(self.display.run("xdotool", "search", "--name", TITLE).split()), 1)
+                self.assertIsNone(first.process.poll())
+                # The name is the running instance's: a later launch reaches it.
+                self.assertEqual(self.launch().wait(10), 0)
+                self.display.run("wmctrl", "-c", TITLE)
+                self.assertEqual(first.wait(), 0)
+                self.assertFalse(os.path.exists(self.socket_path))
+
+    def test_at_exit_a_name_that_is_no_longer_ours_stays(self):
+        app, _ = self.launch_and_wait_for_window()
+        os.rename(self.socket_path, self.socket_path + ".antigo")
+        self.addCleanup(os.unlink, self.socket_path + ".antigo")
+        newer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        newer.bind(self.socket_path)  # someone else's now: another instance's, say
+        newer.listen(1)
+        self.addCleanup(newer.close)
+        self.display.run("wmctrl", "-c", TITLE)
+        self.assertEqual(app.wait(), 0)
+        self.assertTrue(os.path.exists(self.socket_path), "the app removed a name that was no longer its own")
+
     def test_stale_socket_is_replaced(self):
         stale = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         stale.bind(self.socket_path)
@@ -164,16 +202,18 @@ class SingleInstance(AppTestCase):
         self.assertEqual(os.stat(self.socket_path).st_uid, 65534)
 
     def test_socket_is_owner_only_and_refuses_other_users(self):
-        # Without a private runtime folder the socket is in the shared /tmp.
+        # Without a private runtime folder the socket is in the user's own folder in /tmp.
         shared_folder = os.path.join(self.home, "shared")
         os.makedirs(shared_folder, mode=0o755)
         for runtime_folder in (None, shared_folder):
             with self.subTest(runtime_folder=runtime_folder):
                 app, _ = self.launch_and_wait_for_window(extra_env={"XDG_RUNTIME_DIR": runtime_folder})
-                self.assertEqual(os.stat(SHARED_SOCKET_PATH).st_mode & 0o077, 0, "group or others may reach the socket")
+                folder = os.stat(os.path.dirname(USER_TMP_SOCKET_PATH))
+                self.assertEqual((folder.st_uid, folder.st_mode & 0o777), (os.getuid(), 0o700))
+                self.assertEqual(os.stat(USER_TMP_SOCKET_PATH).st_mode & 0o077, 0, "group or others may reach the socket")
                 as_nobody = subprocess.run(
                     NOBODY + ["python3", "-c",
-                              f"import socket; s=socket.socket(socket.AF_UNIX); s.connect({SHARED_SOCKET_PATH!r})"],
+                              f"import socket; s=socket.socket(socket.AF_UNIX); s.connect({USER_TMP_SOCKET_PATH!r})"],
                     capture_output=True, text=True, timeout=10)
                 self.assertNotEqual(as_nobody.returncode, 0)
                 self.assertIn("PermissionError", as_nobody.stderr)
@@ -182,14 +222,33 @@ class SingleInstance(AppTestCase):
     def test_a_name_taken_in_tmp_by_another_user_leaves_single_instance_working(self):
         squatter = as_nobody_listening_at(SHARED_SOCKET_PATH)
         self.addCleanup(squatter.kill)
-        first, _ = self.launch_and_wait_for_window()
-        second = self.launch("--qualquer")
-        self.assertEqual(second.wait(10), 0, "the second launch did not hand over")
-        self.assertTrue(os.path.exists(self.socket_path), "not listening in the private runtime folder")
-        self.assertEqual(len(self.display.run("xdotool", "search", "--name", TITLE).split()), 1)
-        self.assertIsNone(first.process.poll())
+        for runtime_folder in (os.path.join(self.home, "run"), None):
+            with self.subTest(runtime_folder=runtime_folder):
+                env = {"XDG_RUNTIME_DIR": runtime_folder}
+                first, _ = self.launch_and_wait_for_window(extra_env=env)
+                second = self.launch("--qualquer", extra_env=env)
+                self.assertEqual(second.wait(10), 0, "the second launch did not hand over")
+                listening = self.socket_path if runtime_folder else USER_TMP_SOCKET_PATH
+                self.assertTrue(os.path.exists(listening), "not listening in the user's own folder")
+                self.assertEqual(len(self.display.run("xdotool", "search", "--name", TITLE).split()), 1)
+                self.assertIsNone(first.process.poll())
+                first.stop()
         squatter.kill()
         self.assertEqual(squatter.communicate()[0], "", "the other user's listener got a connection")
+
+    def test_a_folder_in_tmp_held_by_another_user_is_not_used(self):
+        folder = os.path.dirname(USER_TMP_SOCKET_PATH)
+        shutil.rmtree(folder, True)
+        os.mkdir(folder)
+        os.chmod(folder, 0o777)
+        os.chown(folder, 65534, 65534)
+        self.addCleanup(shutil.rmtree, folder, True)
+        no_runtime_folder = {"XDG_RUNTIME_DIR": None}
+        first, _ = self.launch_and_wait_for_window(extra_env=no_runtime_folder)
+        self.assertFalse(os.path.exists(USER_TMP_SOCKET_PATH), "the socket went into someone else's folder")
+        self.assertTrue(os.path.exists(SHARED_SOCKET_PATH))
+        self.assertEqual(self.launch(extra_env=no_runtime_folder).wait(10), 0)
+        self.assertIsNone(first.process.poll())
 
     def test_a_listener_of_another_user_at_our_path_gets_nothing(self):
         # Bound by the other user elsewhere, then put at our path under our name: only the

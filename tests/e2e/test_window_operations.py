@@ -220,9 +220,15 @@ class WindowOperations:
         self.states_agree("full_screen", what="full screen left")
 
     def test_the_page_maximises_and_restores(self):
-        if "maximised" not in self.display.window_states(self.window):
-            self.skipTest("this display does not report maximisation")
         before = self.check_geometry("before maximising")
+        if "maximised" not in self.display.window_states(self.window):
+            # sway has no maximised state and keeps a floating window at its size: the page's
+            # request changes nothing, and the page hears exactly that.
+            self.value("window.toggle_maximize")
+            time.sleep(1)  # room for a change that must not come
+            self.assertIs(self.value("window.is_maximized"), False)
+            self.assertEqual(self.check_geometry("after asking to maximise")[2:], before[2:])
+            return
         self.value("window.toggle_maximize")
         self.assertTrue(wait_for(lambda: self.value("window.is_maximized"), 5), "not maximised")
         self.assertEqual(self.states_agree("maximised", what="maximised"), {"maximised": True})
@@ -244,19 +250,31 @@ class WindowOperations:
         self.display.resize(self.window, 1000 * self.scale, 700 * self.scale)
         self.assertEqual(self.check_geometry("resized")[2:], (1000 * self.scale, 700 * self.scale))
 
-        if self.display.can_move():
-            before = self.inner()
-            self.display.move(self.window, 200, 150)
-            moved = self.check_geometry("moved")
-            self.assertNotEqual(moved[:2], before[:2], "the window did not move")
+        # Moved: where the display tells positions the page must say the same, elsewhere (sway)
+        # it says it cannot know, and the size stays.
+        before = self.display.position(self.window)
+        self.display.move(self.window, 200, 150)
+        self.assertTrue(wait_for(lambda: self.display.position(self.window) != before, 5), "the window did not move")
+        self.assertEqual(self.check_geometry("moved")[2:], (1000 * self.scale, 700 * self.scale))
 
         if "minimised" in self.display.window_states(self.window):
             self.assertTrue(self.display.minimise(self.window), "the window manager did not minimise")
-            self.assertEqual(self.states_agree("minimised", "focused", what="minimised"),
-                             {"minimised": True, "focused": False})
+            self.assertEqual(self.states_agree("minimised", "focused", "visible", what="minimised"),
+                             {"minimised": True, "focused": False, "visible": False})
             self.display.activate(self.window)
-            self.assertEqual(self.states_agree("minimised", "focused", what="restored"),
-                             {"minimised": False, "focused": True})
+            self.assertEqual(self.states_agree("minimised", "focused", "visible", what="restored"),
+                             {"minimised": False, "focused": True, "visible": True})
+        else:
+            # sway has no minimise; its scratchpad takes the window off the screen, which a Wayland
+            # client hears only as the loss of focus (README: "What each desktop gives").
+            self.display.hide(self.window)
+            self.assertEqual(self.states_agree("focused", what="hidden"), {"focused": False})
+            with self.subTest("visible while hidden"):
+                self.skipTest("Wayland tells a client nothing when its window leaves the screen: "
+                              "the page still hears visible, not minimised")
+            self.display.show(self.window)
+            self.assertEqual(self.states_agree("focused", "visible", what="shown again"),
+                             {"focused": True, "visible": True})
 
 
 class OnX11(WindowOperations, AppTestCase):

@@ -3,13 +3,14 @@
 
 import html
 import re
-import shutil
 import struct
 import subprocess
 import tempfile
 import unittest
 import zlib
 from pathlib import Path
+
+from required_tools import needs
 
 ROOT = Path(__file__).resolve().parents[2]
 ICONS = ROOT / "desktop" / "icons"
@@ -148,9 +149,7 @@ class IconSet(unittest.TestCase):
         widths = {data[6 + 16 * i] or 256 for i in range(count)}
         self.assertTrue({32, 256} <= widths, widths)
 
-    @unittest.skipUnless(
-        all(shutil.which(t) for t in ("rsvg-convert", "convert", "png2icns")), "icon tools not installed"
-    )
+    @needs("rsvg-convert", "convert", "png2icns")
     def test_committed_pngs_match_a_fresh_render(self):
         with tempfile.TemporaryDirectory() as out:
             subprocess.run([ROOT / "art" / "build-icons", out], check=True, capture_output=True)
@@ -207,7 +206,7 @@ class TermsOfUse(unittest.TestCase):
             with self.subTest(phrase=phrase):
                 self.assertIn(phrase, text)
 
-    @unittest.skipUnless(shutil.which("unrtf"), "unrtf not installed")
+    @needs("unrtf")
     def test_unrtf_converts_it(self):
         done = subprocess.run(["unrtf", "--html", TERMS], capture_output=True, check=True)
         # unrtf's HTML output spells accented letters as entities; its text output cannot show them.
@@ -218,4 +217,4 @@ class TermsOfUse(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    unittest.main(verbosity=2)  # a skipped check says why

@@ -191,6 +191,8 @@ TEST_F(BridgeHostTest, WindowOperationsReadTheNativeWindow) {
       {"window.toggle_maximize", {}, Json()},
       {"window.is_maximized", {}, Json(true)},
   });
+  main_->state.minimised = true;
+  check({{"window.is_minimized", {}, Json(true)}, {"window.is_visible", {}, Json(false)}});
 }
 
 TEST_F(BridgeHostTest, EventsReachTheListenersOfTheirPageOnly) {

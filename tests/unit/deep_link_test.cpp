@@ -2,9 +2,35 @@
 #include <url/url.h>
 #include <nlohmann/json.hpp>
 
+#ifdef ZODOZU_HAVE_GLIB
+#include <glib.h>
+#endif
+
 #include "deep_link.h"
 
 namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+#ifdef ZODOZU_HAVE_GLIB
+// The query's pairs as GLib's form parser reads them: a reading independent of our own parser.
+std::optional<Pairs> independent_form_pairs(const std::string& query) {
+  GUriParamsIter iter;
+  g_uri_params_iter_init(&iter, query.c_str(), -1, "&", G_URI_PARAMS_WWW_FORM);
+  Pairs pairs;
+  char* name = nullptr;
+  char* value = nullptr;
+  GError* error = nullptr;
+  while (g_uri_params_iter_next(&iter, &name, &value, &error)) {
+    pairs.emplace_back(name, value);
+    g_free(name);
+    g_free(value);
+  }
+  if (!error) return pairs;
+  g_error_free(error);
+  return std::nullopt;
+}
+#endif
 
 constexpr std::string_view kOrigin = "https://api.test";
 
@@ -68,6 +94,9 @@ TEST(DeepLink, DeliveryTable) {
 }
 
 TEST(DeepLink, TheServiceReadsExactlyTheCodeTheLinkCarried) {
+#ifndef ZODOZU_HAVE_GLIB
+  GTEST_SKIP() << "needs GLib's form parser (glib-2.0) to read the exchange independently of ours";
+#else
   for (std::string code : {"ABC&next=/x", "a+b c", "100%", "x#y", "ç~*'()", "", "=&=", "%25%26"}) {
     nlohmann::json delivery = {"zunivela-painel://auth?" +
                                url::serialize_form_urlencoded({{"codigo", code}})};
@@ -76,8 +105,9 @@ TEST(DeepLink, TheServiceReadsExactlyTheCodeTheLinkCarried) {
     ASSERT_TRUE(steps[0].exchange) << code;
     const auto& exchange = *steps[0].exchange;
     EXPECT_FALSE(exchange.fragment()) << code;
-    auto pairs = url::parse_form_urlencoded(exchange.query().value_or(""));
-    ASSERT_EQ(pairs.size(), 1u) << exchange.href();
-    EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"codigo", code})) << exchange.href();
+    auto pairs = independent_form_pairs(std::string(exchange.query().value_or("")));
+    ASSERT_TRUE(pairs) << exchange.href();
+    EXPECT_EQ(*pairs, (Pairs{{"codigo", code}})) << exchange.href();
   }
+#endif
 }

@@ -69,6 +69,16 @@ TEST(DownloadPlace, ALinkThatLeadsNowhereStillTakesItsName) {
   std::filesystem::remove_all(folder);
 }
 
+// WebKit first writes "<name>.wkdownload": a link planted there would be followed to its target.
+TEST(DownloadPlace, ANameWhoseTemporaryFileIsTakenIsNotUsed) {
+  auto folder = std::filesystem::temp_directory_path() / ("download-temporary-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::create_symlink(folder / "alvo", folder / "entregas.csv.wkdownload");
+  std::ofstream(folder / "entregas 2.csv.wkdownload").put('x');
+  EXPECT_EQ(download_destination(folder.string(), "entregas.csv"), (folder / "entregas 3.csv").string());
+  std::filesystem::remove_all(folder);
+}
+
 TEST(DownloadPlace, TheFolderIsMadeWhenMissingAndNothingIsSavedWhereItCannotBe) {
   auto root = std::filesystem::temp_directory_path() / ("download-destination-" + std::to_string(::getpid()));
   auto folder = root / "home" / "Downloads";

@@ -12,6 +12,10 @@ TEST(Handover, SocketPathFromIdentifier) {
   EXPECT_EQ(socket_path("com.zunivela.zodozu"), "/tmp/com_zunivela_zodozu_si.sock");
   EXPECT_EQ(socket_path("com.zuni-vela.a-b.c"), "/tmp/com_zuni_vela_a_b_c_si.sock");
   EXPECT_EQ(socket_path(""), "/tmp/_si.sock");
+  // Without a runtime folder, the user's own folder in /tmp holds it.
+  EXPECT_EQ(user_folder_in_tmp("com.zuni-vela.a", 1000), "/tmp/com_zuni_vela_a-1000");
+  EXPECT_EQ(socket_path("com.zunivela.zodozu", user_folder_in_tmp("com.zunivela.zodozu", 0)),
+            "/tmp/com_zunivela_zodozu-0/com_zunivela_zodozu_si.sock");
 }
 
 TEST(Handover, SocketPathInTheRuntimeFolder) {

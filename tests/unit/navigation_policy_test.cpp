@@ -82,7 +82,8 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://api.zunivela.com.br/zodozu/#/v1/acesso/google", kMainFrame, true, nullptr},
       {"http://api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
        "http://api.zunivela.com.br/v1/acesso/google"},  // not the service origin: an address elsewhere
-      {"https://api.zunivela.com.br:8443/v1/acesso/google", kMainFrame, true, nullptr},  // same site
+      {"https://api.zunivela.com.br:8443/v1/acesso/google", kMainFrame, false,
+       "https://api.zunivela.com.br:8443/v1/acesso/google?volta=zodozu-desktop", true},  // same site
       {"https://user@api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
        "https://user@api.zunivela.com.br/v1/acesso/google"},
       // Google's account origin, exactly: handed over unchanged.
@@ -194,6 +195,38 @@ TEST(NavigationPolicy, APageOfAnotherSiteCannotMoveTheWindowWithoutTheUser) {
   EXPECT_TRUE(
       zodozu::decide_navigation({*frame_target, Frame::kSub, false, false, "https://ads.example"}, kSites)
           .allow);
+}
+
+// The service may start a sign-in at the start path or below it, on any host of its site.
+TEST(NavigationPolicy, SignInStartVariantsOnTheServicesSite) {
+  const std::pair<const char*, const char*> starts[] = {
+      {"https://api.zunivela.com.br/v1/acesso/google/",
+       "https://api.zunivela.com.br/v1/acesso/google/?volta=zodozu-desktop"},
+      {"https://api.zunivela.com.br/v1/acesso/google/entrar?p=1#x",
+       "https://api.zunivela.com.br/v1/acesso/google/entrar?volta=zodozu-desktop#x"},
+      {"https://login.zunivela.com.br/v1/acesso/google",
+       "https://login.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop"},
+      {"https://zunivela.com.br/v1/acesso/google/a/b",
+       "https://zunivela.com.br/v1/acesso/google/a/b?volta=zodozu-desktop"},
+  };
+  for (auto [input, opened] : starts) {
+    auto target = url::parse(input);
+    ASSERT_TRUE(target) << input;
+    auto decision = zodozu::decide_navigation(request_of(*target, kMainByUser), kSites);
+    EXPECT_FALSE(decision.allow) << input;
+    EXPECT_TRUE(decision.starts_sign_in) << input;
+    EXPECT_EQ(decision.open_in_browser.value_or("<none>"), opened) << input;
+  }
+  // Not the start: a longer last name, the return path below it, another site, another scheme.
+  for (const char* input :
+       {"https://api.zunivela.com.br/v1/acesso/googlex", "https://api.zunivela.com.br/v1/acesso/google/volta",
+        "https://api.zunivela.com.br/v1/acesso/google/x?next=/volta",
+        "https://evil.example/v1/acesso/google/", "https://zunivela.com.br.evil.example/v1/acesso/google/",
+        "http://api.zunivela.com.br/v1/acesso/google/"}) {
+    auto target = url::parse(input);
+    ASSERT_TRUE(target) << input;
+    EXPECT_FALSE(zodozu::decide_navigation(request_of(*target, kMainByUser), kSites).starts_sign_in) << input;
+  }
 }
 
 TEST(NavigationPolicy, AnIpServiceIsItsOwnSite) {

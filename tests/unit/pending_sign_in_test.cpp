@@ -53,6 +53,17 @@ TEST_F(PendingSignInTest, TheRecordOutlivesTheProcessAndIsPrivate) {
   EXPECT_TRUE(PendingSignIn(file()).take(now_ + 30s));
 }
 
+TEST_F(PendingSignInTest, AStartThatCannotBeWrittenStillLetsThisProcesssCodeThrough) {
+  std::ofstream(root_ / "data") << "a file where the data folder should be\n";
+  PendingSignIn pending(file());
+  EXPECT_FALSE(pending.started(now_));
+  EXPECT_TRUE(pending.take(now_ + 30s));
+  EXPECT_FALSE(pending.take(now_ + 31s)) << "a replay";
+  EXPECT_FALSE(PendingSignIn(file()).take(now_ + 30s)) << "another run knows nothing of it";
+  (void)pending.started(now_ - 11min);
+  EXPECT_FALSE(pending.take(now_)) << "too old";
+}
+
 TEST_F(PendingSignInTest, ARecordFromTheFutureOrGarbageProvesNothing) {
   ASSERT_TRUE(PendingSignIn(file()).started(now_ + 5min));
   EXPECT_FALSE(PendingSignIn(file()).take(now_));

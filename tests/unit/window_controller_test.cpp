@@ -4,6 +4,7 @@
 #include <url/url.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,18 @@ TEST(WindowController, UnvouchedDownloadsNeedThePagesOwnOrigin) {
   f.controller.clicked("https://p.test/f.zip");  // a click vouches once
   EXPECT_TRUE(f.controller.accepts_download("https://p.test/f.zip", "https://p.test"));
   EXPECT_FALSE(f.controller.accepts_download("https://p.test/f.zip", "https://p.test"));
+}
+
+// A policy that fails says nothing about the navigation, so the navigation does not happen.
+TEST(WindowController, APolicyThatThrowsCancelsTheNavigation) {
+  StandInPlatform platform;
+  StandInWindow window{std::make_shared<StandInWindowRecord>()};
+  WindowController controller{platform, window, [](const NavigationRequest&) -> bool {
+                                throw std::runtime_error("the policy failed");
+                              }};
+  for (bool by_user : {false, true})
+    EXPECT_FALSE(controller.navigation_requested(kPanel, {Frame::kMain, by_user, false})) << by_user;
+  EXPECT_FALSE(controller.main_frame_response_allowed(kPanel));
 }
 
 }  // namespace

@@ -142,7 +142,11 @@ void add_window_operations(OperationTable& table) {
   declare_reader(table, "window.is_minimizable", flag<&WindowState::minimizable>);
   declare_reader(table, "window.is_minimized", flag<&WindowState::minimised>);
   declare_reader(table, "window.is_resizable", flag<&WindowState::resizable>);
-  declare_reader(table, "window.is_visible", flag<&WindowState::visible>);
+  // A minimised window is not on the screen: AppKit's isVisible says so, and X11 unmaps it.
+  declare_reader(table, "window.is_visible", [](NativeWindow& w) -> Result<Json> {
+    auto state = w.state();
+    return state.visible && !state.minimised;
+  });
 
   declare_reader(table, "window.toggle_maximize", [](NativeWindow& w) -> Result<Json> {
     w.toggle_maximize();

@@ -66,6 +66,10 @@ bool anything_at(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool download_name_taken(const std::string& path) {
+  return anything_at(path) || anything_at(path + std::string(kTemporarySuffix));
+}
+
 std::optional<std::string> download_destination(const std::string& folder, std::string_view suggested) {
   if (folder.empty()) return std::nullopt;
   std::filesystem::path made;
@@ -75,7 +79,7 @@ std::optional<std::string> download_destination(const std::string& folder, std::
   }
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
-  return free_path(folder, plain_file_name(suggested), anything_at);
+  return free_path(folder, plain_file_name(suggested), download_name_taken);
 }
 
 }  // namespace webshell::detail

@@ -9,9 +9,12 @@
 
 namespace webshell::detail {
 
-// Bytes a saved name may take: a file system's 255, less the ".wkdownload" WebKit appends while
-// the download is under way (a longer name saves nothing at all).
-inline constexpr std::size_t kLongestDownloadName = 255 - 11;
+// What WebKit appends to the name while the download is under way: the file it writes first.
+inline constexpr std::string_view kTemporarySuffix = ".wkdownload";
+
+// Bytes a saved name may take: a file system's 255, less the temporary suffix (a longer name
+// saves nothing at all).
+inline constexpr std::size_t kLongestDownloadName = 255 - kTemporarySuffix.size();
 
 // The suggested name as a plain file name: only what follows the last '/' or '\', without control
 // characters, surrounding spaces or leading dots, at most kLongestDownloadName bytes (an extension
@@ -25,6 +28,10 @@ std::string free_path(std::string_view folder, std::string_view name,
 
 // Whether anything is at `path`, a link that leads nowhere included (saving there would follow it).
 bool anything_at(const std::string& path);
+
+// Whether anything is at `path` or at the temporary name WebKit first writes for it: a link
+// planted at either would be followed.
+bool download_name_taken(const std::string& path);
 
 // Where a download the server names `suggested` is saved in `folder`, which is made first with
 // its parents (mode 0755 before the umask); nothing when the folder cannot be made.

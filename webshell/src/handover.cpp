@@ -9,16 +9,22 @@ namespace {
 // sun_path holds 104 bytes on macOS and 108 on Linux, the terminating zero included.
 constexpr std::size_t kLongestSocketPath = 103;
 
-std::string socket_name(std::string_view identifier) {
+std::string plain_identifier(std::string_view identifier) {
   std::string name(identifier);
   for (char& c : name)
     if (c == '.' || c == '-') c = '_';
-  return name + "_si.sock";
+  return name;
 }
+
+std::string socket_name(std::string_view identifier) { return plain_identifier(identifier) + "_si.sock"; }
 
 }  // namespace
 
 std::string socket_path(std::string_view identifier) { return "/tmp/" + socket_name(identifier); }
+
+std::string user_folder_in_tmp(std::string_view identifier, unsigned long uid) {
+  return "/tmp/" + plain_identifier(identifier) + "-" + std::to_string(uid);
+}
 
 std::string socket_path(std::string_view identifier, std::string_view runtime_folder) {
   while (runtime_folder.size() > 1 && runtime_folder.ends_with('/')) runtime_folder.remove_suffix(1);

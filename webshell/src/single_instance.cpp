@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,6 +13,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <utility>
 
 namespace webshell {
@@ -134,17 +137,26 @@ bool owned_by_someone_else(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
 }
 
-// $XDG_RUNTIME_DIR when it is what the XDG rules promise (ours, owner-only); nobody else can
-// create a name there first. macOS keeps /tmp, where every version of the program meets.
-std::string private_runtime_folder() {
+bool is_private_folder(const char* folder) {
+  struct stat info {};
+  return ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// Where nobody else can create the socket's name first: $XDG_RUNTIME_DIR when it is what the XDG
+// rules promise (ours, owner-only), else a folder of the user's own in /tmp, made owner-only; empty
+// when someone else holds that folder's name. macOS keeps /tmp, where every version of the program
+// meets.
+std::string private_folder([[maybe_unused]] std::string_view identifier) {
 #ifdef __APPLE__
   return {};
 #else
-  const char* folder = std::getenv("XDG_RUNTIME_DIR");
-  struct stat info {};
-  if (!folder || folder[0] != '/' || ::lstat(folder, &info) != 0) return {};
-  bool private_folder = S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-  return private_folder ? folder : "";
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime && runtime[0] == '/' && is_private_folder(runtime))
+    return runtime;
+  std::string own = handover::user_folder_in_tmp(identifier, ::getuid());
+  if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  return is_private_folder(own.c_str()) ? own : "";
 #endif
 }
 
@@ -216,39 +228,82 @@ void SingleInstance::add_listener(std::function<void(const handover::Launch&)> l
 
 namespace {
 
-// Where the socket is made before it takes its name: in the same folder, so the rename cannot
-// cross file systems, and no longer than the name itself.
+// Which file a name leads to, so the name is removed at exit only while it is still ours.
+std::optional<detail::FileIdentity> identity_at(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return detail::FileIdentity{static_cast<unsigned long long>(info.st_dev),
+                              static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Where the socket is made before it takes its name: in the same folder, so the link cannot cross
+// file systems, and no longer than the name itself.
 std::string staging_path(const std::string& path) {
   auto slash = path.rfind('/');
   return path.substr(0, slash + 1) + ".s" + std::to_string(::getpid());
 }
 
-// A listener bound and listening under a staging name, then renamed onto `path`: the name never
-// exists without a listener behind it, so a second launch never takes a starting first instance
-// for a stale one. Whatever lies at `path` (left behind by a run that crashed) is replaced.
-Fd listen_at(const std::string& path) {
-  std::string staging = staging_path(path);
-  auto address = address_of(staging);
-  if (!address) return Fd(-1);
-  ::unlink(staging.c_str());
-  Fd server(stream_socket());
-  if (server.get() < 0) return server;
-  mode_t previous = ::umask(0077);  // owner-only socket file
-  int bound = ::bind(server.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-  ::umask(previous);
-  if (bound != 0) return Fd(-1);
-  if (::listen(server.get(), SOMAXCONN) != 0 || ::rename(staging.c_str(), path.c_str()) != 0) {
-    ::unlink(staging.c_str());
-    return Fd(-1);
-  }
-  return server;
+std::string folder_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// A listener bound and listening under a staging name: it takes the real name only once it
+// answers, so a second launch never takes a starting first instance for a stale one. The staging
+// name goes with the object.
+class StagedListener {
+ public:
+  explicit StagedListener(std::string staging) : staging_(std::move(staging)) {}
+  StagedListener(const StagedListener&) = delete;
+  StagedListener& operator=(const StagedListener&) = delete;
+  ~StagedListener() {
+    if (!staging_.empty()) ::unlink(staging_.c_str());
+  }
+
+  // Whether a socket now listens under the staging name.
+  bool listen() {
+    auto address = address_of(staging_);
+    if (!address) return false;
+    ::unlink(staging_.c_str());
+    server_ = Fd(stream_socket());
+    if (server_.get() < 0) return false;
+    mode_t previous = ::umask(0077);  // owner-only socket file
+    int bound = ::bind(server_.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+    ::umask(previous);
+    return bound == 0 && ::listen(server_.get(), SOMAXCONN) == 0;
+  }
+  const std::string& staging() const { return staging_; }
+  int release() { return server_.release(); }
+
+ private:
+  Fd server_;
+  std::string staging_;
+};
+
+// Holds the socket's folder while a launch removes a stale name, so that two launches finding the
+// same stale name cannot remove the one the other has just claimed. Anyone may open /tmp, so the
+// wait is bounded: a folder held too long is not taken at all.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    for (int tries = 0; fd_.get() >= 0 && !held_ && tries < 200; ++tries) {
+      held_ = ::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0;
+      if (!held_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  explicit operator bool() const { return held_; }  // the lock ends when the descriptor closes
+
+ private:
+  Fd fd_;
+  bool held_ = false;
+};
 
 }  // namespace
 
 Result<> SingleInstance::init(App& app) {
   const auto& identifier = app.context().identity.identifier;
-  path_ = handover::socket_path(identifier, private_runtime_folder());
+  path_ = handover::socket_path(identifier, private_folder(identifier));
   auto address = address_of(path_);
   if (!address) return std::unexpected(address.error());
 
@@ -267,7 +322,7 @@ Result<> SingleInstance::init(App& app) {
       hand_over_and_exit(std::move(older.connection), own_arguments_);
   }
 
-  Fd server = listen_at(path_);
+  Fd server(claim_name());
   if (server.get() < 0) return {};  // go on without a listener
   int wake[2];
   if (!make_pipe(wake)) return {};
@@ -278,6 +333,35 @@ Result<> SingleInstance::init(App& app) {
   return {};
 }
 
+// The name is taken with link(), which never replaces what is there: of two launches that both
+// found no instance, one gets the name and the other hands over to it. A name nobody answers at
+// (left by a run that crashed) is removed, under the folder's lock, and the name tried once more.
+int SingleInstance::claim_name() {
+  StagedListener staged(staging_path(path_));
+  if (!staged.listen()) return -1;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (::link(staged.staging().c_str(), path_.c_str()) == 0) {
+      own_name_ = identity_at(staged.staging());
+      return staged.release();
+    }
+    if (errno != EEXIST) break;
+    FolderLock lock(folder_of(path_));
+    if (!lock) break;
+    auto seen = identity_at(path_);
+    if (!seen) continue;  // gone meanwhile: try the name again
+    auto running = probe(path_);
+    if (running.outcome == handover::ConnectOutcome::kHandOver) {
+      ::unlink(staged.staging().c_str());
+      hand_over_and_exit(std::move(running.connection), own_arguments_);
+    }
+    if (running.outcome == handover::ConnectOutcome::kIndependent) break;
+    // Nobody answers there. While it stands no link can take the name, and only a launch holding
+    // the lock removes one, so it is still the stale name.
+    if (identity_at(path_) == seen) ::unlink(path_.c_str());
+  }
+  return -1;  // an independent instance
+}
+
 void SingleInstance::all_initialised(App& app) {
   if (listener_fd_ >= 0) listener_ = std::thread([this, &app] { listen_loop(app); });
 }
@@ -286,7 +370,8 @@ void SingleInstance::finish(App&) { stop_listener(/*remove_socket=*/true); }
 
 void SingleInstance::stop_listener(bool remove_socket) {
   if (listener_fd_ < 0) return;
-  if (remove_socket) ::unlink(path_.c_str());
+  // Only while the name still leads to our socket: a name someone has put in its place stays.
+  if (remove_socket && own_name_ && identity_at(path_) == own_name_) ::unlink(path_.c_str());
   char stop = 0;
   while (::write(wake_write_fd_, &stop, 1) < 0 && errno == EINTR) {
   }

@@ -28,6 +28,10 @@ std::string socket_path(std::string_view identifier);
 // and the path fits a socket address on every system; otherwise socket_path(identifier).
 std::string socket_path(std::string_view identifier, std::string_view runtime_folder);
 
+// "/tmp/" + identifier with '.' and '-' turned into '_' + "-" + uid: the user's own folder in /tmp,
+// where the socket lives on a system without a private runtime folder.
+std::string user_folder_in_tmp(std::string_view identifier, unsigned long uid);
+
 // Working directory, two zero bytes, arguments joined by one zero byte. Text that is not
 // UTF-8 is made valid (invalid bytes become U+FFFD) so the receiver never drops a launch;
 // a working directory that is not UTF-8 is sent empty.

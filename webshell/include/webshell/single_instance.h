@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -14,6 +15,15 @@
 #include "webshell/handover.h"
 
 namespace webshell {
+
+namespace detail {
+// Which file a path leads to: its device and inode.
+struct FileIdentity {
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+}  // namespace detail
 
 class SingleInstance final : public Facility {
  public:
@@ -45,10 +55,14 @@ class SingleInstance final : public Facility {
   void listen_loop(App& app);
   void dispatch(App& app, std::string_view message);
   void stop_listener(bool remove_socket);
+  // The listening socket under the name at path_, or -1 (no listener: an independent instance).
+  // May hand over and exit when another launch took the name first.
+  int claim_name();
 
   ActivationHandler handler_;
   std::vector<std::string> own_arguments_;
   std::string path_;
+  std::optional<detail::FileIdentity> own_name_;  // the socket file our name led to when we took it
   int listener_fd_ = -1;
   int wake_read_fd_ = -1;  // a byte on this pipe stops the listener
   int wake_write_fd_ = -1;

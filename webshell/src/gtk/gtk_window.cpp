@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "../print_requests.h"
 #include "../window_controller.h"
 #include "bridge_protocol.h"
 #include "gtk_platform.h"
@@ -46,6 +47,29 @@ const char* target_of(WebKitResponsePolicyDecision* decision) {
 }
 
 constexpr char kWindowOfView[] = "webshell-web-window";
+
+// A page's window.print() opens the print window only for the user's own click or key press (the
+// rule is print_requests.h); the view owns the record of the user's input.
+void refuse_unasked_printing(WebKitWebView* view) {
+  auto* requests = new detail::PrintRequests();
+  g_object_set_data_full(
+      G_OBJECT(view), "webshell-print-requests", requests,
+      +[](gpointer data) { delete static_cast<detail::PrintRequests*>(data); });
+  GtkEventController* input = gtk_event_controller_legacy_new();
+  gtk_event_controller_set_propagation_phase(input, GTK_PHASE_CAPTURE);
+  g_signal_connect(input, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) {
+                     auto type = gdk_event_get_event_type(event);
+                     if (type == GDK_BUTTON_PRESS || type == GDK_KEY_PRESS || type == GDK_TOUCH_BEGIN)
+                       static_cast<detail::PrintRequests*>(data)->user_acted();
+                     return FALSE;  // the page gets the event as ever
+                   }),
+                   requests);
+  gtk_widget_add_controller(GTK_WIDGET(view), input);
+  g_signal_connect(view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer data) {
+                     return static_cast<gboolean>(!static_cast<detail::PrintRequests*>(data)->may_print());
+                   }),
+                   requests);
+}
 
 class WebWindow final : public detail::NativeWindow {
  public:
@@ -123,6 +147,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   gtk_window_set_default_size(window_.get(), static_cast<int>(config.width),
                               static_cast<int>(config.height) + bar_height + titlebar_height(box));
   take_drops();
+  refuse_unasked_printing(view_);
   add_window_actions(window_.get(), view_);
   if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
 
