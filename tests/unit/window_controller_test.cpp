@@ -363,12 +363,14 @@ TEST(WindowController, UnvouchedDownloadsNeedThePagesOwnOrigin) {
 TEST(WindowController, APolicyThatThrowsCancelsTheNavigation) {
   StandInPlatform platform;
   StandInWindow window{std::make_shared<StandInWindowRecord>()};
-  WindowController controller{platform, window, [](const NavigationRequest&) -> bool {
-                                throw std::runtime_error("the policy failed");
-                              }};
+  webshell::WindowConfig config{.navigation_policy = [](const NavigationRequest&) -> bool {
+    throw std::runtime_error("the policy failed");
+  }};
+  WindowController controller{platform, window, config};
   for (bool by_user : {false, true})
     EXPECT_FALSE(controller.navigation_requested(kPanel, {Frame::kMain, by_user, false})) << by_user;
-  EXPECT_FALSE(controller.main_frame_response_allowed(kPanel));
+  EXPECT_FALSE(controller.response_allowed(kPanel, true));
+  EXPECT_FALSE(controller.main_frame_started(kPanel));
 }
 
 }  // namespace
