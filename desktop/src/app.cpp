@@ -96,6 +96,8 @@ webshell::Result<> setup(webshell::App& app) {
                .navigation_policy = navigation_policy(app, pending),
                .may_show = [](const url::Url& target) { return may_show(target, kSites); },
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
+               .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
+               .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

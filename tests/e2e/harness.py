@@ -214,6 +214,24 @@ class AppTestCase(unittest.TestCase):
         self.display.run("xdotool", "mousemove", "--sync", str(int(left + rect["x"] + rect["width"] / 2)),
                          str(int(top + rect["y"] + rect["height"] / 2)), "click", "1")
 
+    def notice(self, window, page_height=800):
+        """The window's notice over the page, as (left, right, y) on screen, or None: the dark box
+        the shell draws at the top middle of the page, found on the row through its middle."""
+        x, y, width, height = self.display.geometry(window)
+        row_y = y + height - page_height + 16 + 24
+        shot = self.display.screenshot(os.path.join(self.home, "notice.png"))
+        row = subprocess.run(["convert", shot, "-crop", f"{width}x1+{x}+{row_y}", "-depth", "8", "rgb:-"],
+                             capture_output=True, timeout=30).stdout
+        dark = [i for i in range(len(row) // 3) if max(row[3 * i:3 * i + 3]) < 80]
+        if len(dark) < 100:
+            return None
+        return x + dark[0], x + dark[-1], row_y
+
+    def click_notice_action(self, window):
+        """Clicks the notice's one button, at its right end."""
+        left, right, row_y = self.notice(window)
+        self.display.run("xdotool", "mousemove", "--sync", str(right - 50), str(row_y), "click", "1")
+
     def start_sign_in(self, window, panel):
         """Clicks the panel's sign-in link, as the user does, and waits until the browser has it."""
         before = len(self.opened_urls())

@@ -58,6 +58,22 @@ class StartedOffline(AppTestCase):
         self.assertEqual(report[0]["historyLength"], 1)
 
 
+    def test_a_notice_says_so_and_its_button_tries_at_once(self):
+        self.service.stop()
+        _, window = self.launch_and_wait_for_window()
+        # The hand-off fails at 6.6 s; a few seconds later the window says so over the last frame.
+        self.assertTrue(wait_for(lambda: self.notice(window), 20), "no notice while the panel is unreachable")
+        # Attempts 2, 4, 8, 16 s apart: with two more failed, the next is at least 15 s away.
+        time.sleep(10)
+        self.service = standin.Service(SERVICE_PORT).start()
+        self.addCleanup(self.service.stop)
+        clicked = time.monotonic()
+        self.click_notice_action(window)
+        self.assertTrue(self.service.wait_report(1, 20), "the panel never loaded")
+        self.assertLess(time.monotonic() - clicked, 8, "the button did not try at once")
+        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
+
+
 class ScaleTwo(AppTestCase):
     display_size = "3840x2160"
 

@@ -96,6 +96,23 @@ class SignInWithoutAClick(FreshRuns, AppTestCase):
         self.assert_signed_in_through_the_browser(starts=2)
 
 
+class BackFromTheBrowser(AppTestCase):
+    def test_a_start_page_left_for_the_browser_offers_the_way_back(self):
+        # An expired session: the hand-off goes to the browser, and the user comes back without
+        # signing in. The start page's last frame says where the sign-in went and leads back.
+        self.service.session_required = True
+        _, window = self.launch_and_wait_for_window()
+        self.assertTrue(wait_for(lambda: self.opened_urls(), 20), "the sign-in did not reach the browser")
+        self.assertTrue(wait_for(lambda: self.notice(window), 15), "nothing says where the sign-in went")
+        self.click_notice_action(window)  # the service asks again: the browser gets it again
+        self.assertTrue(wait_for(lambda: len(self.opened_urls()) == 2, 10), self.opened_urls())
+        self.service.session_required = False  # the service lets the visitor in unsigned this time
+        self.assertTrue(wait_for(lambda: self.notice(window), 15))
+        self.click_notice_action(window)
+        self.assertTrue(self.service.wait_report(1, 20), "the panel never loaded")
+        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
+
+
 class CrashedPages(FreshRuns, AppTestCase):
     def kill_web_processes(self, app):
         # Not while WebKit is still launching one (a spare it starts after a page loads): a process

@@ -120,6 +120,18 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 @property(readonly, copy) NSString* localizedName;
 @end
 
+@interface NSTextField (AppleDeclared)
++ (instancetype)labelWithString:(NSString*)stringValue;  // macOS 10.12
+@end
+
+@interface NSButton (AppleDeclared)
++ (instancetype)buttonWithTitle:(NSString*)title
+                         target:(nullable id)target
+                         action:(nullable SEL)action;  // 10.12
+@end
+
+static const NSVisualEffectMaterial NSVisualEffectMaterialHUDWindow = (NSVisualEffectMaterial)13;  // 10.14
+
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
 static const NSSearchPathDirectory NSSharedPublicDirectory = (NSSearchPathDirectory)21;
 

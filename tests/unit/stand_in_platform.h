@@ -29,6 +29,8 @@ struct StandInWindowRecord {
                             .maximizable = true};
   std::vector<std::string> scripts;
   std::vector<std::string> loads;
+  std::optional<Notice> notice;         // the one shown, if any
+  std::function<void()> notice_chosen;  // its action
   std::vector<detail::MenuSnapshot> popups;
   std::vector<detail::Point> popup_points;
   std::vector<detail::MenuSnapshot> bars;
@@ -67,6 +69,14 @@ class StandInWindow final : public detail::NativeWindow {
     record_->bars.push_back(menu);
     record_->chosen = std::move(chosen);
     return {};
+  }
+  void show_notice(const Notice& notice, std::function<void()> chosen) override {
+    record_->notice = notice;
+    record_->notice_chosen = std::move(chosen);
+  }
+  void hide_notice() override {
+    record_->notice.reset();
+    record_->notice_chosen = nullptr;
   }
 
  private:

@@ -35,23 +35,30 @@ struct Asked {
 // refuses another only once it knows the top-level page is going there. The top-level page may
 // show the local pages and p.test.
 struct Fixture {
+  explicit Fixture(webshell::Notice retrying = {}, webshell::Notice elsewhere = {})
+      : config{
+            .label = "main",
+            .url = kIntro,
+            .navigation_policy =
+                [this](const NavigationRequest& request) {
+                  asked.push_back({request.target.href(), request.frame, request.user_initiated});
+                  if (request.target.hostname() == "refused.test") return false;
+                  return request.frame != Frame::kMain || request.target.hostname() != "browser.test";
+                },
+            .may_show =
+                [](const url::Url& target) {
+                  return target.scheme() == "app" || target.hostname() == "p.test";
+                },
+            .home_url = kPanel,
+            .retrying_notice = std::move(retrying),
+            .elsewhere_notice = std::move(elsewhere),
+        } {}
+
   StandInPlatform platform;
   std::shared_ptr<StandInWindowRecord> record = std::make_shared<StandInWindowRecord>();
   StandInWindow window{record};
   std::vector<Asked> asked;
-  webshell::WindowConfig config{
-      .label = "main",
-      .url = kIntro,
-      .navigation_policy =
-          [this](const NavigationRequest& request) {
-            asked.push_back({request.target.href(), request.frame, request.user_initiated});
-            if (request.target.hostname() == "refused.test") return false;
-            return request.frame != Frame::kMain || request.target.hostname() != "browser.test";
-          },
-      .may_show =
-          [](const url::Url& target) { return target.scheme() == "app" || target.hostname() == "p.test"; },
-      .home_url = kPanel,
-  };
+  webshell::WindowConfig config;
   WindowController controller{platform, window, config};
 
   std::vector<long long> waiting_delays() const {
@@ -113,14 +120,14 @@ TEST(WindowController, RetriesOnlyTheShellsOwnGetLoads) {
   for (const auto& c : cases) {
     for (bool named : {true, false}) {  // a load in a process of its own fails before it is named
       Fixture f;
-      f.record->uri = c.shown;
+      f.controller.committed(c.shown);
       f.failed_load("https://p.test/outra", c.by_shell, {.get = c.get}, named);
       EXPECT_EQ(f.waiting_delays().size(), c.retried ? 1u : 0u) << c.name << (named ? "" : ", not named");
     }
   }
   // One that fails before it is named is judged then as the top-level page's.
   Fixture unnamed;
-  unnamed.record->uri = kIntro;
+  unnamed.controller.committed(kIntro);
   unnamed.failed_load("https://browser.test/x", false, {}, false);
   EXPECT_EQ(unnamed.asked.back(), (Asked{"https://browser.test/x", Frame::kMain, false}));
   EXPECT_TRUE(unnamed.waiting_delays().empty());
@@ -270,6 +277,52 @@ TEST(WindowController, ACommitThatMayNotBeShownGoesBack) {
   f.platform.clock.now += 61s;
   f.controller.committed("about:blank");
   EXPECT_EQ(f.record->loads.size(), 4u);
+}
+
+// After a few seconds without the page it waits for, the window says so over the page: while a
+// failed load is tried again (its action tries at once), and while the start page stays because its
+// navigation went to the browser (its action goes to the panel). Any page that commits ends it.
+TEST(WindowController, WaitingNoticesAppearLateAndGoWithAPage) {
+  const webshell::Notice retrying{"Tentando de novo", "Tentar agora"}, elsewhere{"No navegador", "Voltar"};
+  Fixture f(retrying, elsewhere);
+  f.failed_load(kPanel);
+  EXPECT_EQ(f.waiting_delays(), (std::vector<long long>{2000, 4000}));
+  ASSERT_TRUE(f.platform.clock.fire_next());  // the retry, which fails again
+  f.failed_load(kPanel, /*by_shell=*/false);
+  EXPECT_FALSE(f.record->notice);
+  ASSERT_TRUE(f.platform.clock.fire_next());  // a few seconds on
+  ASSERT_TRUE(f.record->notice);
+  EXPECT_EQ(f.record->notice->text, "Tentando de novo");
+  f.record->notice_chosen();
+  EXPECT_EQ(f.record->scripts.size(), 2u);  // tried at once
+  EXPECT_TRUE(f.record->notice);            // still waiting
+  f.controller.committed(kPanel);
+  EXPECT_FALSE(f.record->notice);
+  EXPECT_TRUE(f.waiting_delays().empty());
+
+  // The start page's hand-off went to the browser: the way back is the panel.
+  Fixture away(retrying, elsewhere);
+  away.controller.committed(kIntro);
+  ASSERT_FALSE(away.controller.navigation_requested("https://browser.test/x", {Frame::kMain}));
+  ASSERT_TRUE(away.platform.clock.fire_next());
+  ASSERT_TRUE(away.record->notice);
+  EXPECT_EQ(away.record->notice->action, "Voltar");
+  away.record->notice_chosen();
+  EXPECT_EQ(away.record->loads, std::vector<std::string>{kPanel});
+  EXPECT_FALSE(away.record->notice);
+
+  // On the panel a refused navigation leaves the panel to the user: nothing to say.
+  Fixture on_panel(retrying, elsewhere);
+  on_panel.controller.committed(kPanel);
+  ASSERT_FALSE(on_panel.controller.navigation_requested("https://browser.test/x", {Frame::kMain}));
+  EXPECT_TRUE(on_panel.waiting_delays().empty());
+
+  // A page that commits before the few seconds are up: nothing shows.
+  Fixture quick(retrying, elsewhere);
+  quick.failed_load(kPanel);
+  quick.controller.committed(kPanel);
+  EXPECT_FALSE(quick.platform.clock.fire_next());
+  EXPECT_FALSE(quick.record->notice);
 }
 
 // A page whose web process died comes back: the page it showed if the window may show it, the

@@ -151,6 +151,10 @@ class NativeWindow {
   // Page menus: shown at `at` (page coordinates) over the web view, or as the menu bar.
   virtual Result<> show_menu(const MenuSnapshot& menu, Point at, MenuChosen chosen) = 0;
   virtual Result<> set_menu_bar(const MenuSnapshot& menu, MenuChosen chosen) = 0;
+  // A small notice drawn by the platform over the page, with one action; it replaces any shown and
+  // stays until hidden. The page itself is untouched.
+  virtual void show_notice(const Notice& notice, std::function<void()> chosen) = 0;
+  virtual void hide_notice() = 0;
 };
 
 class Platform {

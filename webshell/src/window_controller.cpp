@@ -16,7 +16,9 @@ WindowController::WindowController(Platform& platform, NativeWindow& window, con
       policy_(config.navigation_policy),
       may_show_(config.may_show),
       start_url_(config.url),
-      home_url_(config.home_url.empty() ? config.url : config.home_url) {
+      home_url_(config.home_url.empty() ? config.url : config.home_url),
+      retrying_notice_(config.retrying_notice),
+      elsewhere_notice_(config.elsewhere_notice) {
   // A pending page is tried at once when the system reports the network back.
   network_watch_ = platform_.watch_network([this] {
     if (retry_.pending()) retry_now();
@@ -29,7 +31,11 @@ bool WindowController::navigation_requested(std::string_view target, const Navig
   NavigationFacts judged = facts;
   bool by_shell = !shell_load_.empty() && target == shell_load_;
   if (by_shell) judged.frame = Frame::kMain;
-  if (!navigation_allowed(policy_, target, judged) || facts.new_window) return false;
+  if (!navigation_allowed(policy_, target, judged)) {
+    if (judged.frame == Frame::kMain) refused_main_frame();
+    return false;
+  }
+  if (facts.new_window) return false;
   // The shell's own loads, and its own page's (the start page handing over), may be tried again.
   bool own = by_shell || (shows_own_page() && judged.frame != Frame::kSub);
   remember({std::string(target), facts.user_initiated, judged.frame == Frame::kMain, own && facts.get,
@@ -64,18 +70,21 @@ bool WindowController::main_frame_redirected(std::string_view target) {
   return true;
 }
 
-bool WindowController::response_allowed(std::string_view target, bool main_frame) const {
+bool WindowController::response_allowed(std::string_view target, bool main_frame) {
   const Navigation* navigation = remembered(target);
-  return navigation_allowed(
-      policy_, target,
-      {main_frame ? Frame::kMain : Frame::kSub, navigation && navigation->user_initiated, false, true,
-       navigation ? navigation->initiator : std::string()});
+  bool allowed =
+      navigation_allowed(policy_, target,
+                         {main_frame ? Frame::kMain : Frame::kSub, navigation && navigation->user_initiated,
+                          false, true, navigation ? navigation->initiator : std::string()});
+  if (!allowed && main_frame) refused_main_frame();
+  return allowed;
 }
 
 void WindowController::committed(std::string_view target) {
   page_gone_ = false;
   retry_.succeeded();
   retry_timer_.reset();
+  clear_notice();
   main_load_.reset();
   shell_load_.clear();
   committed_ = target;
@@ -121,6 +130,43 @@ void WindowController::load(const std::string& target) {
 
 void WindowController::schedule_retry(std::chrono::seconds delay) {
   retry_timer_ = platform_.after(delay, [this] { retry_now(); });
+  if (!retrying_notice_.text.empty()) expect_notice();
+}
+
+// The start page stays on screen while its navigation went to the browser (a sign-in the service
+// asked for): the user may come back without finishing it, and must have a way to the panel.
+void WindowController::refused_main_frame() {
+  if (!shows_own_page()) return;
+  went_elsewhere_ = true;
+  if (!elsewhere_notice_.text.empty()) expect_notice();
+}
+
+void WindowController::expect_notice() {
+  if (notice_shown_ || notice_timer_) return;
+  notice_timer_ = platform_.after(kNoticeDelay, [this] {
+    notice_timer_.reset();
+    show_waiting_notice();
+  });
+}
+
+void WindowController::show_waiting_notice() {
+  if (retry_.pending() && !retrying_notice_.text.empty()) {
+    notice_shown_ = true;
+    return window_.show_notice(retrying_notice_, [this] { retry_now(); });
+  }
+  if (went_elsewhere_ && shows_own_page() && !elsewhere_notice_.text.empty()) {
+    notice_shown_ = true;
+    window_.show_notice(elsewhere_notice_, [this] {
+      clear_notice();
+      load(home_url_);
+    });
+  }
+}
+
+void WindowController::clear_notice() {
+  notice_timer_.reset();
+  went_elsewhere_ = false;
+  if (std::exchange(notice_shown_, false)) window_.hide_notice();
 }
 
 // Tries the pending address again while someone can see the window; a hidden window checks back
@@ -161,7 +207,10 @@ bool WindowController::judged_as_main(std::string_view target) {
   if (navigation && navigation->main_known) return true;
   NavigationFacts facts{Frame::kMain, navigation && navigation->user_initiated, false, true,
                         navigation ? navigation->initiator : std::string()};
-  if (!navigation_allowed(policy_, target, facts)) return false;
+  if (!navigation_allowed(policy_, target, facts)) {
+    refused_main_frame();
+    return false;
+  }
   if (navigation) navigation->main_known = true;
   return true;
 }
@@ -182,7 +231,8 @@ void WindowController::remember(Navigation navigation) {
   recent_.push_back(std::move(navigation));
 }
 
-bool WindowController::shows_own_page() const { return origin_of(window_.uri()) == kLocalOrigin; }
+// The page on screen is the shell's own (the view may already name a page it is loading).
+bool WindowController::shows_own_page() const { return origin_of(committed_) == kLocalOrigin; }
 
 bool WindowController::may_show(std::string_view target) const {
   if (!may_show_) return true;

@@ -2,8 +2,8 @@
 // What a window does with its web view's events beyond passing them to the platform: the
 // navigation policy (asked again once a platform learns which frame a navigation loads), bringing
 // back a page that failed for want of a network or whose web process died, keeping the top-level
-// page on addresses it may show, and vouching for downloads. Backends report native events here
-// and carry out the answers. Main thread.
+// page on addresses it may show, saying so when it waits for a page, and vouching for downloads. Backends
+// report native events here and carry out the answers. Main thread.
 #include <deque>
 #include <memory>
 #include <optional>
@@ -17,6 +17,9 @@ namespace webshell::detail {
 
 class WindowController {
  public:
+  // How long the window waits without the page it expects before it says so.
+  static constexpr std::chrono::seconds kNoticeDelay{4};
+
   // `window` and `platform` outlive the controller; `config` gives the policy, what the top-level
   // page may show, and where to go back to.
   WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config);
@@ -36,7 +39,7 @@ class WindowController {
   bool main_frame_redirected(std::string_view target);
   // The response to a navigation, now known to be the top-level page's or a frame's: judged again,
   // with what was known of the navigation that led to it.
-  bool response_allowed(std::string_view target, bool main_frame) const;
+  bool response_allowed(std::string_view target, bool main_frame);
 
   // The top-level page committed `target`: retrying ends; a page the window may not show
   // (about:blank, say) is left for the last one it could.
@@ -76,6 +79,10 @@ class WindowController {
   bool may_show(std::string_view target) const;
   void load(const std::string& target);
   void bring_back(const std::string& target);
+  void refused_main_frame();
+  void expect_notice();
+  void show_waiting_notice();
+  void clear_notice();
   void schedule_retry(std::chrono::seconds delay);
   void retry_now();
 
@@ -88,6 +95,11 @@ class WindowController {
   LoadRetry retry_;
   ReloadBudget reloads_;
   std::unique_ptr<Pending> retry_timer_;
+  std::unique_ptr<Pending> notice_timer_;
+  Notice retrying_notice_;
+  Notice elsewhere_notice_;
+  bool notice_shown_ = false;
+  bool went_elsewhere_ = false;  // the start page's navigation was refused here (sent to the browser)
   std::unique_ptr<Pending> network_watch_;
   std::deque<Navigation> recent_;  // the latest navigations let through
   std::optional<MainLoad> main_load_;

@@ -28,7 +28,7 @@ struct PermissionSet {
 
 struct BridgeConfig {
   std::string global_name;  // empty: no bridge in pages
-  PermissionSet permissions;
+  PermissionSet permissions = {};
   // Pages that may use opener.open_url also get a click listener that hands new-window links
   // (target "_blank", or Control/Shift held) of web, mail and phone schemes to it.
   bool links_to_opener = false;

@@ -36,6 +36,12 @@ struct NavigationRequest {
 // known, and a "no" then stops the load. Main thread; the web view waits for the answer.
 using NavigationPolicy = std::function<bool(const NavigationRequest&)>;
 
+// A line of text and the label of its one action, in the application's language.
+struct Notice {
+  std::string text = {};
+  std::string action = {};
+};
+
 struct WindowConfig {
   std::string label = {};
   std::string url = {};  // start address, e.g. "app://localhost/index.html"
@@ -49,6 +55,12 @@ struct WindowConfig {
   // Where the window goes when nothing it showed can be shown again (after its page crashed on an
   // address it may not show); empty: the start address.
   std::string home_url = {};
+  // Shown over the page after a few seconds without a page the window is waiting for: while a
+  // failed load is tried again (its action tries at once), and while the start page stays on screen
+  // because its navigation went to the browser (its action goes to the home address). An empty
+  // text shows nothing.
+  Notice retrying_notice = {};
+  Notice elsewhere_notice = {};
 };
 
 namespace detail {

@@ -5,6 +5,7 @@
 #include "../window_controller.h"
 #include "cocoa_bridge.h"
 #include "cocoa_menu.h"
+#include "cocoa_notice.h"
 #include "cocoa_platform.h"
 #include "cocoa_scheme.h"
 #include "cocoa_window_state.h"
@@ -294,12 +295,18 @@ class CocoaWindow final : public detail::NativeWindow {
     return {};
   }
 
+  void show_notice(const Notice& notice, std::function<void()> chosen) override {
+    notice_.show(notice, std::move(chosen));
+  }
+  void hide_notice() override { notice_.hide(); }
+
  private:
   NSWindow* window_;
   WSWebView* view_;
   detail::WindowController controller_;
   WSNavigation* navigation_;
   WSWindowDelegate* delegate_ = nil;
+  NoticeOverlay notice_{view_};
   std::function<void()> gone_;
   bool closed_ = false;
 };

@@ -6,6 +6,7 @@
 #include "../print_requests.h"
 #include "../window_controller.h"
 #include "bridge_protocol.h"
+#include "gtk_notice.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
 #include "gtk_window_state.h"
@@ -94,6 +95,8 @@ class WebWindow final : public detail::NativeWindow {
   void toggle_maximize() override { gtk::toggle_maximize(window_.get()); }
   Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override;
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
+  void show_notice(const Notice& notice, std::function<void()> chosen) override;
+  void hide_notice() override;
 
   NativeParts parts() const { return {window_.get(), view_}; }
   bool accepts_download(WebKitDownload* download);
@@ -117,6 +120,7 @@ class WebWindow final : public detail::NativeWindow {
   Owned<GtkWindow> window_;  // until the window is destroyed
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;  // owned by the window
+  std::unique_ptr<NoticeOverlay> notice_;
   detail::WindowController controller_;
   std::function<void()> gone_;
 };
@@ -141,7 +145,8 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   int bar_height = 0;
   if (menu_bar_)
     gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &bar_height, nullptr, nullptr);
-  gtk_box_append(GTK_BOX(box), GTK_WIDGET(view_));
+  notice_ = std::make_unique<NoticeOverlay>(GTK_WIDGET(view_));
+  gtk_box_append(GTK_BOX(box), notice_->widget());
   // The configured size is the web view's; the bar, and a title bar drawn by the window itself
   // (client-side decorations, as on Wayland), come on top of it.
   gtk_window_set_default_size(window_.get(), static_cast<int>(config.width),
@@ -376,6 +381,14 @@ std::string WebWindow::title() const {
 Result<> WebWindow::show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) {
   pop_up_page_menu(GTK_WIDGET(view_), menu, at, std::move(chosen));
   return {};
+}
+
+void WebWindow::show_notice(const Notice& notice, std::function<void()> chosen) {
+  if (notice_) notice_->show(notice, std::move(chosen));
+}
+
+void WebWindow::hide_notice() {
+  if (notice_) notice_->hide();
 }
 
 Result<> WebWindow::set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {

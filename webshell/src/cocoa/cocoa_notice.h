@@ -1,0 +1,30 @@
+#pragma once
+// A small notice over the web view: a line of text and one button, drawn by AppKit on top of the
+// page (the page itself is untouched). Main thread.
+#import <Cocoa/Cocoa.h>
+
+#include <functional>
+
+#include "webshell/window.h"
+
+@class WSNotice;
+
+namespace webshell::cocoa {
+
+class NoticeOverlay {
+ public:
+  // `over` is the view the notice sits on, at its top middle.
+  explicit NoticeOverlay(NSView* over);
+  ~NoticeOverlay();
+  NoticeOverlay(const NoticeOverlay&) = delete;
+  NoticeOverlay& operator=(const NoticeOverlay&) = delete;
+
+  void show(const Notice& notice, std::function<void()> chosen);
+  void hide();
+
+ private:
+  __weak NSView* over_;
+  WSNotice* view_ = nil;
+};
+
+}  // namespace webshell::cocoa
