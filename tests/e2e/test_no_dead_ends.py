@@ -151,6 +151,16 @@ class CrashedPages(FreshRuns, AppTestCase):
         time.sleep(11)  # the dead page's pending poll has timed out, so it cannot take the next operation
         self.assertEqual(driver.ask("app.version"), {"ok": True, "value": "0.2.1"})
 
+    def test_the_spare_process_webkit_never_uses_ends_and_is_no_crash(self):
+        app, window = self.launch_and_wait_for_window()
+        panel = self.service.wait_report(1, 30)[0]
+        # WebKit starts a spare once the panel has loaded; unused, it ends itself a few seconds later.
+        self.assertTrue(wait_for(lambda: len(web_processes(app.process.pid)) == 2, 10), "no spare was started")
+        self.assertTrue(wait_for(lambda: len(web_processes(app.process.pid)) == 1, 20), "the spare stayed")
+        time.sleep(2)
+        self.assertEqual(len(self.service.reports), 1, "the spare's end was taken for a crash of the panel")
+        self.start_sign_in(window, panel)  # the panel is live
+
     def test_a_hung_page_cannot_hold_the_window(self):
         for key in ("ctrl+w", "ctrl+q"):
             with self.subTest(key):

@@ -12,6 +12,7 @@
 #include "../../link_listener_script.h"
 #include "../bridge_protocol.h"
 #include "../gtk_owned.h"
+#include "spare_process.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* extension, const GVariant* user_data) {
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  webshell::gtk::end_when_unused(extension);
   auto* data = const_cast<GVariant*>(user_data);
   if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
   const char* name = nullptr;
