@@ -224,7 +224,9 @@ class Service:
     def _sign_in_start(self, h, query):
         # The desktop asks, with its return marker, for the result on its own URL scheme.
         if query.get("volta") != ["zodozu-desktop"]:
-            return self._send(h, 400, "text/plain", "Entrada pelo navegador não suportada aqui")
+            # Without the desktop's marker the service starts Google's own flow, as for a web visitor.
+            return self._send(h, 302, headers={
+                "Location": "https://accounts.google.com/o/oauth2/v2/auth?client_id=painel&response_type=code"})
         code = self.issue_code()
         self._send(h, 302, headers={"Location": f"{SCHEME}://auth?codigo={urllib.parse.quote(code)}"})
 
