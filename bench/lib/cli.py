@@ -72,6 +72,8 @@ def main() -> None:
     parser.add_argument("--extra", action="append", default=[], metavar="NAME=[VAR=VALUE ...] COMMAND ...",
                         help="one more first-frame/memory contender (repeatable; not filtered by --only)")
     parser.add_argument("--skip", default="", help=f"comma-separated sections to skip: {','.join(SECTIONS)}")
+    parser.add_argument("--live-extra", action="append", default=[], metavar="NAME=VAR=VALUE ...",
+                        help="one more live-panel contender: the app with these variables set (repeatable)")
     parser.add_argument("--live-runs", type=int, help="counted runs of the live panel (default: --runs, at most 3)")
     parser.add_argument("--live-marks", default="15,60,180", metavar="S,S,...",
                         help="seconds after exec at which the live panel is read (default 15,60,180)")

@@ -128,7 +128,11 @@ def bench_live(build_dir: Path, session: Session, args) -> tuple[list[list[str]]
     marks = sorted(float(v) for v in args.live_marks.split(","))
     page = build_dir / "desktop" / "generated" / "index.html"  # the intro, handing off to the stand-in
     chromium = chromium_argv(session.tmp / "chromium-live", page)
-    lineup = [Contender("app", [str(app_executable(build_dir))])]
+    app = str(app_executable(build_dir))
+    lineup = [Contender("app", [app])]
+    for extra in args.live_extra:  # "NAME=VAR=VALUE ...": the app in another environment, for comparisons
+        name, _, assignments = extra.partition("=")
+        lineup.append(Contender(f"app [{name}]", ["env", *assignments.split(), app]))
     lineup += [Contender(REFERENCE, chromium)] if chromium else []
     server = PanelServer(PORT)
     log = open(session.tmp / "live.log", "a")
