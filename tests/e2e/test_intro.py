@@ -10,10 +10,13 @@ GREY = (0xF6, 0xF6, 0xF7)
 ORANGE = (0xE8, 0x5D, 0x26)
 
 
-# Reports whether WebKit composites the page: its 3D-transform media query holds only with
-# hardware acceleration, which the light path turns off.
-COMPOSITING_PROBE = """<script>fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
-  body: JSON.stringify({compositing: matchMedia("(-webkit-transform-3d)").matches})});</script>"""
+# Reports whether WebKit composites the page (its 3D-transform media query holds only with hardware
+# acceleration, which the light path turns off) and how wide the scrollbar of a tall page is (none
+# for overlay scrollbars, which the light path replaces with ones that stay drawn).
+COMPOSITING_PROBE = """<div style="height:3000px"></div>
+<script>fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+  body: JSON.stringify({compositing: matchMedia("(-webkit-transform-3d)").matches,
+                        scrollbar: innerWidth - document.documentElement.clientWidth})});</script>"""
 
 
 def near(pixel, colour, tolerance=6):
@@ -34,9 +37,9 @@ class Intro(AppTestCase):
     def share(self, pixels, test):
         return sum(1 for p in pixels if test(p)) / len(pixels)
 
-    def compositing_in_the_panel(self):
+    def probe_in_the_panel(self):
         reports = self.service.wait_report(2, 30)
-        return next((report["compositing"] for report in reports if "compositing" in report), None)
+        return next((report for report in reports if "compositing" in report), {})
 
     def test_the_scene_plays_on_the_light_path_chosen_for_software_gl(self):
         self.service.panel_delay = 3.0  # the last frame stays while the panel is on its way
@@ -69,7 +72,9 @@ class Intro(AppTestCase):
 
         report = next(report for report in self.service.wait_report(2, 30) if "href" in report)
         self.assertEqual(report["href"], self.service.origin + "/zodozu/")
-        self.assertIs(self.compositing_in_the_panel(), False, "the light path left WebKit's compositing on")
+        probe = self.probe_in_the_panel()
+        self.assertIs(probe.get("compositing"), False, "the light path left WebKit's compositing on")
+        self.assertGreater(probe.get("scrollbar", 0), 0, "the light path kept scrollbars that fade in and out")
 
     def test_a_renderer_the_user_names_takes_the_gpu_path(self):
         # Composited on a software rasteriser the scene is too slow to watch moment by moment on a
@@ -77,7 +82,9 @@ class Intro(AppTestCase):
         self.service.panel_extra_html = COMPOSITING_PROBE
         app, _ = self.launch_and_wait_for_window(extra_env={"G_MESSAGES_DEBUG": "all", "GSK_RENDERER": "gl"})
         self.assertIn(": GPU path", app.stderr())
-        self.assertIs(self.compositing_in_the_panel(), True, "WebKit does not composite on the GPU path")
+        probe = self.probe_in_the_panel()
+        self.assertIs(probe.get("compositing"), True, "WebKit does not composite on the GPU path")
+        self.assertEqual(probe.get("scrollbar"), 0, "the GPU path did not keep the desktop's overlay scrollbars")
 
 
 if __name__ == "__main__":

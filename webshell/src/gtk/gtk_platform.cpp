@@ -80,6 +80,15 @@ void keep_frames_in_the_heap() {
   mallopt(M_TRIM_THRESHOLD, 64 * kMiB);
 }
 
+// WebKit fades its overlay scrollbars in and out at the display's rate for seconds after a page
+// loads, changes size or scrolls; drawn in software, every step is a full-window repaint in the UI
+// process and a copy in the web process (about a third of the live panel's CPU, measured with
+// bench/run's live case). Scrollbars that stay drawn cost nothing between changes; WebKit takes the
+// setting from GTK's for its web processes.
+void draw_scrollbars_still() {
+  g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
+}
+
 // Must run before the first window: GTK reads GSK_RENDERER once, when it makes its first renderer.
 // A renderer the user named to GTK is kept and decides alone.
 detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
@@ -96,6 +105,7 @@ detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
     // thread of its own.
     if (!user_renderer) g_setenv("GSK_RENDERER", "cairo", TRUE);
     keep_frames_in_the_heap();
+    draw_scrollbars_still();
   }
   g_debug("GL renderer %s, user renderer %s: %s path", renderer ? renderer->c_str() : "(not probed or none)",
           user ? user : "(unset)", path == detail::RenderingPath::light ? "light" : "GPU");
