@@ -1,22 +1,47 @@
 """The intro as the app's own WebKit plays it in a real window, judged by the pixels on screen."""
+import glob
 import os
 import subprocess
 import time
 import unittest
 
-from harness import ARTIFACTS, AppTestCase, wait_for
+from harness import ARTIFACTS, AppTestCase, wait_for, web_processes
 
 GREY = (0xF6, 0xF6, 0xF7)
 ORANGE = (0xE8, 0x5D, 0x26)
 
 
 # Reports whether WebKit composites the page (its 3D-transform media query holds only with hardware
-# acceleration, which the light path turns off) and how wide the scrollbar of a tall page is (none
-# for overlay scrollbars, which the light path replaces with ones that stay drawn).
+# acceleration, which the light path turns off), how wide the scrollbar of a tall page is (none
+# for overlay scrollbars, which the light path replaces with ones that stay drawn), and whether
+# WebGL draws: a cleared canvas read back as the clear colour.
 COMPOSITING_PROBE = """<div style="height:3000px"></div>
-<script>fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
+<script>
+function webgl() {
+  const gl = document.createElement("canvas").getContext("webgl");
+  if (!gl) return false;
+  gl.clearColor(0, 1, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  const pixel = new Uint8Array(4);
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+  return pixel[0] === 0 && pixel[1] === 255 && pixel[3] === 255;
+}
+fetch("/report", {method: "POST", headers: {"Content-Type": "application/json"},
   body: JSON.stringify({compositing: matchMedia("(-webkit-transform-3d)").matches,
-                        scrollbar: innerWidth - document.documentElement.clientWidth})});</script>"""
+                        scrollbar: innerWidth - document.documentElement.clientWidth,
+                        webgl: webgl()})});</script>"""
+
+# The device nodes a GL driver reaches a GPU through, as the app looks for them.
+HAS_GPU_DEVICE = bool(glob.glob("/dev/dri/renderD*") or glob.glob("/dev/dri/card*")
+                      or os.path.exists("/dev/nvidiactl") or os.path.exists("/dev/dxg"))
+
+
+def maps(pid):
+    try:
+        with open(f"/proc/{pid}/maps") as mapped:
+            return mapped.read()
+    except OSError:
+        return ""
 
 
 def near(pixel, colour, tolerance=6):
@@ -75,6 +100,20 @@ class Intro(AppTestCase):
         probe = self.probe_in_the_panel()
         self.assertIs(probe.get("compositing"), False, "the light path left WebKit's compositing on")
         self.assertGreater(probe.get("scrollbar", 0), 0, "the light path kept scrollbars that fade in and out")
+        self.assertIs(probe.get("webgl"), True, "WebGL does not draw on the light path")
+        self.check_gl_drivers(app)
+
+    def check_gl_drivers(self, app):
+        """GDK never loads a GL driver in a web process (WebKit draws with its own EGL display,
+        if any); the app's own process loads none at all when the machine has no GPU device."""
+        for pid in web_processes(app.process.pid):
+            self.assertFalse("libGLX_mesa" in maps(pid), f"GDK probed GLX in web process {pid}")
+        if HAS_GPU_DEVICE:
+            return  # a GPU device may still give software GL, which only the app's probe can tell
+        ui = maps(app.process.pid)
+        self.assertTrue(ui, "the app's memory map cannot be read")
+        for driver in ("dri/", "libLLVM", "libEGL_mesa", "libGLX_mesa"):
+            self.assertFalse(driver in ui, f"the app's own process loaded {driver} on a machine without a GPU")
 
     def test_a_renderer_the_user_names_takes_the_gpu_path(self):
         # Composited on a software rasteriser the scene is too slow to watch moment by moment on a
@@ -85,6 +124,9 @@ class Intro(AppTestCase):
         probe = self.probe_in_the_panel()
         self.assertIs(probe.get("compositing"), True, "WebKit does not composite on the GPU path")
         self.assertEqual(probe.get("scrollbar"), 0, "the GPU path did not keep the desktop's overlay scrollbars")
+        self.assertIs(probe.get("webgl"), True, "WebGL does not draw on the GPU path")
+        for pid in web_processes(app.process.pid):
+            self.assertFalse("libGLX_mesa" in maps(pid), f"GDK probed GLX in web process {pid}")
 
 
 if __name__ == "__main__":

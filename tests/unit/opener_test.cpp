@@ -86,6 +86,26 @@ TEST_F(OpenerTest, ReportsFailures) {
   }
 }
 
+// The window shell sets variables for its own toolkit and web view once the opener exists (GTK's
+// renderer, GL switches); the user's browser must start as the application did.
+TEST_F(OpenerTest, RunsTheUsersProgramInTheEnvironmentTheApplicationStartedWith) {
+  auto out = std::filesystem::temp_directory_path() / ("opener-env-" + std::to_string(::getpid()));
+  std::filesystem::remove(out);
+  ::setenv("OPENER_TEST_KEPT", "as started", 1);
+  ::unsetenv("OPENER_TEST_LATER");
+  auto& opener = make({"/bin/sh", "-c",
+                       "printf '%s|%s' \"$OPENER_TEST_KEPT\" \"${OPENER_TEST_LATER-unset}\" > \"$1\"", "sh"});
+  ::setenv("OPENER_TEST_KEPT", "changed later", 1);
+  ::setenv("OPENER_TEST_LATER", "set later", 1);
+  ASSERT_TRUE(opener.open(out.string()));
+  for (int i = 0; i < 100 && !std::filesystem::exists(out); ++i) std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(read_file(out), "as started|unset");
+  ::unsetenv("OPENER_TEST_KEPT");
+  ::unsetenv("OPENER_TEST_LATER");
+  std::filesystem::remove(out);
+}
+
 TEST_F(OpenerTest, ACommandThatOutlivesTheApplicationReportsNothing) {
   auto& opener = make({"/bin/sh", "-c", "sleep 0.3"});
   bool reported = false;

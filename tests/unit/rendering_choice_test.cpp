@@ -8,6 +8,7 @@
 namespace {
 
 using webshell::detail::choose_rendering;
+using webshell::detail::choose_rendering_before_probe;
 using webshell::detail::RenderingPath;
 
 struct Case {
@@ -46,6 +47,25 @@ TEST(RenderingChoice, FollowsTheRendererUnlessTheUserNamedOne) {
     EXPECT_EQ(choose_rendering(c.gl_renderer, c.user_renderer), c.expected)
         << (c.gl_renderer ? *c.gl_renderer : "<no GL>") << " / "
         << (c.user_renderer ? *c.user_renderer : "<unset>");
+}
+
+// A GPU device may still give a software renderer (Xvfb, a remote display): only then is a probe
+// needed, and a machine without one never loads a GL driver to learn what it already knows.
+TEST(RenderingChoice, BeforeTheProbeOnlyTheUserOrAMachineWithoutAGpuDecide) {
+  constexpr auto gpu = RenderingPath::gpu, light = RenderingPath::light;
+  const struct {
+    std::optional<std::string_view> user_renderer;
+    bool has_gpu_device;
+    std::optional<RenderingPath> expected;
+  } cases[] = {
+      {std::nullopt, false, light}, {std::nullopt, true, std::nullopt},
+      {"", false, light},           {"", true, std::nullopt},
+      {"cairo", true, light},       {"cairo", false, light},
+      {"gl", false, gpu},           {"vulkan", true, gpu},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(choose_rendering_before_probe(c.user_renderer, c.has_gpu_device), c.expected)
+        << (c.user_renderer ? *c.user_renderer : "<unset>") << " / " << c.has_gpu_device;
 }
 
 }  // namespace

@@ -33,4 +33,11 @@ RenderingPath choose_rendering(std::optional<std::string_view> gl_renderer,
   return is_software_gl_renderer(*gl_renderer) ? RenderingPath::light : RenderingPath::gpu;
 }
 
+std::optional<RenderingPath> choose_rendering_before_probe(std::optional<std::string_view> user_renderer,
+                                                           bool has_gpu_device) {
+  if (user_renderer && !user_renderer->empty()) return choose_rendering(std::nullopt, user_renderer);
+  if (!has_gpu_device) return RenderingPath::light;
+  return std::nullopt;
+}
+
 }  // namespace webshell::detail

@@ -20,4 +20,10 @@ bool is_software_gl_renderer(std::string_view gl_renderer);
 RenderingPath choose_rendering(std::optional<std::string_view> gl_renderer,
                                std::optional<std::string_view> user_renderer);
 
+// What is known before the display opens, when probing GL would load the driver for good: a
+// renderer the user named decides, and a machine with no GPU device at all can only draw in
+// software. Nothing: only a GL probe can tell.
+std::optional<RenderingPath> choose_rendering_before_probe(std::optional<std::string_view> user_renderer,
+                                                           bool has_gpu_device);
+
 }  // namespace webshell::detail

@@ -15,7 +15,9 @@ class Opener final : public Facility {
   // Main thread. The command's outcome: an error when it failed or ended unsuccessfully.
   using Done = std::function<void(Result<>)>;
 
-  // `command` is run as command[0] with the rest before the URL, e.g. {"/usr/bin/open", "--"}.
+  // `command` is run as command[0] with the rest before the URL, e.g. {"/usr/bin/open", "--"}, in
+  // the environment the process has now: what the window shell sets later for its toolkit and web
+  // view (a renderer, GL switches) is not for the user's browser. Construct it before the display.
   explicit Opener(std::vector<std::string> command);
   ~Opener() override;
 
@@ -31,6 +33,7 @@ class Opener final : public Facility {
  private:
   struct Reaper;
   std::vector<std::string> command_;
+  std::vector<std::string> environment_;
   std::shared_ptr<Reaper> reaper_;
 };
 

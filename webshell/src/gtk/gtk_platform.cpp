@@ -6,8 +6,10 @@
 #include <malloc.h>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,17 +91,63 @@ void draw_scrollbars_still() {
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 }
 
+// GDK's flags as given, plus one: the user may be debugging with others.
+void add_gdk_debug_flag(const char* flag) {
+  const char* given = g_getenv("GDK_DEBUG");
+  if (!given || !*given) {
+    g_setenv("GDK_DEBUG", flag, TRUE);
+  } else if (!strstr(given, flag)) {
+    std::string both = std::string(given) + "," + flag;
+    g_setenv("GDK_DEBUG", both.c_str(), TRUE);
+  }
+}
+
+// Device nodes through which a GL driver reaches a GPU: DRM's, NVIDIA's own and WSL's.
+bool has_gpu_device() {
+  if (g_file_test("/dev/nvidiactl", G_FILE_TEST_EXISTS) || g_file_test("/dev/dxg", G_FILE_TEST_EXISTS))
+    return true;
+  g_autoptr(GDir) dri = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dri) return false;
+  while (const char* name = g_dir_read_name(dri))
+    if (g_str_has_prefix(name, "renderD") || g_str_has_prefix(name, "card")) return true;
+  return false;
+}
+
+// On the light path this process never draws with GL, yet GDK opens a GL display beside the
+// window system's to choose its visual, and WebKit opens another to ask it for the DRM device:
+// each loads the GL driver, whose relocated code (Mesa's LLVM, about 8 MB) then stays private to
+// the process for good. Known before the display opens, the path lets both be told not to (GTK
+// 4.8 has no other switch than its debug flag). Without the DMA-BUF renderer WebKit never
+// composites, as on this path anyway; a render device named where there is none spares the
+// display WebKit would open to find none.
+void keep_gl_out_of_this_process() {
+  add_gdk_debug_flag("gl-disable");
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
+}
+
+// WebKit's web processes open the display with GTK as well, and GDK probes GL there (EGL, then
+// GLX) although WebKit draws pages through a GL display of its own, or none: each web process
+// loaded the driver twice for nothing (a spare process held 25 MB of its own instead of 12, and
+// spent 0.04 CPU-s more starting). The environment reaches only processes started after this;
+// the opener runs the user's programs in the environment the application started with.
+void keep_gdk_gl_out_of_web_processes() { add_gdk_debug_flag("gl-disable"); }
+
+// Before the display opens: what can be decided without loading a GL driver.
+std::optional<detail::RenderingPath> rendering_before_display(std::optional<std::string_view> user_renderer) {
+  auto settled = detail::choose_rendering_before_probe(user_renderer, has_gpu_device());
+  if (settled == detail::RenderingPath::light) keep_gl_out_of_this_process();
+  return settled;
+}
+
 // Must run before the first window: GTK reads GSK_RENDERER once, when it makes its first renderer.
 // A renderer the user named to GTK is kept and decides alone.
-detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
-  const char* user = g_getenv("GSK_RENDERER");
-  std::optional<std::string_view> user_renderer;
+detail::RenderingPath choose_rendering_path(GdkDisplay* display,
+                                            std::optional<std::string_view> user_renderer,
+                                            std::optional<detail::RenderingPath> settled) {
   std::optional<std::string> renderer;
-  if (user && *user)
-    user_renderer = user;
-  else
-    renderer = gl_renderer(display);
-  auto path = detail::choose_rendering(renderer, user_renderer);
+  if (!settled) renderer = gl_renderer(display);
+  auto path = settled ? *settled : detail::choose_rendering(renderer, user_renderer);
   if (path == detail::RenderingPath::light) {
     // GTK 4 names its renderer only through the environment; this runs before WebKit starts any
     // thread of its own.
@@ -108,15 +156,71 @@ detail::RenderingPath choose_rendering_path(GdkDisplay* display) {
     draw_scrollbars_still();
   }
   g_debug("GL renderer %s, user renderer %s: %s path", renderer ? renderer->c_str() : "(not probed or none)",
-          user ? user : "(unset)", path == detail::RenderingPath::light ? "light" : "GPU");
+          user_renderer ? std::string(*user_renderer).c_str() : "(unset)",
+          path == detail::RenderingPath::light ? "light" : "GPU");
   return path;
 }
 
+// Frames a window paints on the light path leave their window-sized images free in the heap
+// (keep_frames_in_the_heap), ready for the next frame: every repaint of a live panel reuses them
+// (three images, about 13 MB at 1280 by 800). A window that has painted nothing for half a minute
+// (minimised, covered, or a panel that sits still) gives them back to the system. Not sooner: a
+// panel that updates every few seconds would fault them in again each time (measured: 9 ms of CPU
+// per repaint, a quarter more CPU for the live panel than keeping them).
+constexpr guint kStillSeconds = 30;
+
+class HeapTrimWhenStill {
+ public:
+  explicit HeapTrimWhenStill(GdkFrameClock* clock) : clock_(GDK_FRAME_CLOCK(g_object_ref(clock))) {
+    painted_handler_ = g_signal_connect_swapped(clock_.get(), "after-paint", G_CALLBACK(on_paint), this);
+  }
+  ~HeapTrimWhenStill() {
+    g_signal_handler_disconnect(clock_.get(), painted_handler_);
+    if (check_) g_source_remove(check_);
+  }
+  HeapTrimWhenStill(const HeapTrimWhenStill&) = delete;
+  HeapTrimWhenStill& operator=(const HeapTrimWhenStill&) = delete;
+
+ private:
+  static void on_paint(HeapTrimWhenStill* self) {
+    self->painted_ = true;
+    if (!self->check_) self->check_ = g_timeout_add_seconds(kStillSeconds, check, self);
+  }
+  static gboolean check(gpointer data) {
+    auto* self = static_cast<HeapTrimWhenStill*>(data);
+    if (std::exchange(self->painted_, false)) return G_SOURCE_CONTINUE;
+    self->check_ = 0;
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }
+
+  Owned<GdkFrameClock> clock_;
+  gulong painted_handler_ = 0;
+  guint check_ = 0;
+  bool painted_ = false;
+};
+
 }  // namespace
 
+void trim_heap_when_still(GtkWindow* window) {
+  auto attach = +[](GtkWidget* widget, gpointer) {
+    g_object_set_data_full(
+        G_OBJECT(widget), "webshell-heap-trim", new HeapTrimWhenStill(gtk_widget_get_frame_clock(widget)),
+        +[](gpointer trim) { delete static_cast<HeapTrimWhenStill*>(trim); });
+  };
+  // A window realised again has a new frame clock.
+  g_signal_connect(window, "realize", G_CALLBACK(attach), nullptr);
+  if (gtk_widget_get_realized(GTK_WIDGET(window))) attach(GTK_WIDGET(window), nullptr);
+}
+
 Result<> GtkPlatform::init(App& app) {
+  const char* user = g_getenv("GSK_RENDERER");
+  std::optional<std::string> user_renderer;
+  if (user && *user) user_renderer = user;
+  auto settled = rendering_before_display(user_renderer);
   if (!gtk_init_check()) return fail("cannot open the display");
-  web_.rendering = choose_rendering_path(gdk_display_get_default());
+  web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
+  keep_gdk_gl_out_of_web_processes();
   const auto& id = app.context().identity.identifier;
   // Uniqueness is ours (the hand-over socket), not the session bus's.
   application_ = adopt(gtk_application_new(g_application_id_is_valid(id.c_str()) ? id.c_str() : nullptr,

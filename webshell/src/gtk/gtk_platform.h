@@ -74,6 +74,10 @@ NativeParts parts_of(detail::NativeWindow& native);
 // (its main frame, or its own origin) or from the user's click. Defined in gtk_window.cpp. Main thread.
 bool window_accepts_download(WebKitDownload* download);
 
+// On the light path: gives the heap's free frame memory back once the window stops painting.
+// Main thread.
+void trim_heap_when_still(GtkWindow* window);
+
 // Defined in gtk_window.cpp.
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkPlatform& platform, const WebState& web,
                                                           const WindowConfig& config,

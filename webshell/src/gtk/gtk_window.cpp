@@ -166,6 +166,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   centre_when_mapped(window_.get());
+  if (web.rendering == detail::RenderingPath::light) trim_heap_when_still(window_.get());
 
   gtk_window_present(window_.get());
   gtk_widget_grab_focus(GTK_WIDGET(view_));
