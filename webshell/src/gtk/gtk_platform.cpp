@@ -6,7 +6,6 @@
 #include <malloc.h>
 
 #include <csignal>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,15 +90,19 @@ void draw_scrollbars_still() {
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 }
 
-// GDK's flags as given, plus one: the user may be debugging with others.
+// GDK's flags as given, plus one: the user may be debugging with others. GDK separates them with
+// commas, colons, semicolons or spaces, and a name may begin another (newer GTKs have
+// "gl-disable-gles").
 void add_gdk_debug_flag(const char* flag) {
   const char* given = g_getenv("GDK_DEBUG");
   if (!given || !*given) {
     g_setenv("GDK_DEBUG", flag, TRUE);
-  } else if (!strstr(given, flag)) {
-    std::string both = std::string(given) + "," + flag;
-    g_setenv("GDK_DEBUG", both.c_str(), TRUE);
+    return;
   }
+  g_auto(GStrv) flags = g_strsplit_set(given, ",:; ", -1);
+  if (g_strv_contains(flags, flag)) return;
+  std::string both = std::string(given) + "," + flag;
+  g_setenv("GDK_DEBUG", both.c_str(), TRUE);
 }
 
 // Device nodes through which a GL driver reaches a GPU: DRM's, NVIDIA's own and WSL's.
@@ -182,9 +185,13 @@ class HeapTrimWhenStill {
   HeapTrimWhenStill& operator=(const HeapTrimWhenStill&) = delete;
 
  private:
+  // painted_ means painted again since the check was set, so a window is trimmed 30 to 60 s after
+  // its last frame.
   static void on_paint(HeapTrimWhenStill* self) {
-    self->painted_ = true;
-    if (!self->check_) self->check_ = g_timeout_add_seconds(kStillSeconds, check, self);
+    if (self->check_)
+      self->painted_ = true;
+    else
+      self->check_ = g_timeout_add_seconds(kStillSeconds, check, self);
   }
   static gboolean check(gpointer data) {
     auto* self = static_cast<HeapTrimWhenStill*>(data);
