@@ -15,11 +15,10 @@ SOURCE = CONFIG["source_dir"]
 
 
 def readme_operations():
-    """The operation names in the table of the README's bridge section."""
-    with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+    """The operation names in the table of the bridge's documentation."""
+    with open(os.path.join(SOURCE, "docs", "page-bridge.md"), encoding="utf-8") as f:
         text = f.read()
-    section = text.split("## Page bridge and permissions", 1)[1].split("\n## ", 1)[0]
-    rows = [line for line in section.splitlines() if line.startswith("| ")]
+    rows = [line for line in text.splitlines() if line.startswith("| ")]
     return [name for row in rows for name in re.findall(r"`([a-z_]+\.[a-z_]+)`", row)]
 
 

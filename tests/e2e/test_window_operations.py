@@ -266,7 +266,7 @@ class WindowOperations:
                              {"minimised": False, "focused": True, "visible": True})
         else:
             # sway has no minimise; its scratchpad takes the window off the screen, which a Wayland
-            # client hears only as the loss of focus (README: "What each desktop gives").
+            # client hears only as the loss of focus (docs/linux.md: "What each desktop gives").
             self.display.hide(self.window)
             self.assertEqual(self.states_agree("focused", what="hidden"), {"focused": False})
             with self.subTest("visible while hidden"):

@@ -197,7 +197,7 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(files, expected_files())
 
     def test_lintian_finds_no_error_or_warning(self):
-        # Informational tags stay (see the README's packaging notes); errors and warnings fail.
+        # Informational tags stay (see docs/packaging.md); errors and warnings fail.
         result = subprocess.run([require("lintian"), "--fail-on", "error,warning", str(self.deb)],
                                 capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
