@@ -2,11 +2,13 @@
 """Where the live panel's processes spend CPU: the app (or Chromium --app) in the live panel case,
 profiled with perf once it has settled.
 
-  python3 bench/lib/live_profile.py [--contender app|chromium] [--from 60] [--seconds 60]
-      [--frequency 499] [--call-graph dwarf] [--out DIR] [--build-dir build-bench-live] [--no-build]
+  python3 bench/lib/live_profile.py [--contender app|chromium] [--panel live|heavy|rewrite|rewrite-heavy]
+      [--from 60] [--seconds 60] [--frequency 499] [--call-graph dwarf] [--out DIR] [--cores A,B]
+      [--env VAR=VALUE ...] [--build-dir build-bench-live] [--no-build]
 
 Builds the app for the stand-in, starts the private display and the stand-in as bench/run does,
-launches the contender and, at --from seconds after exec, records the processes of its tree for
+launches the contender (on --cores, with the display, as bench/run does) and, at --from seconds
+after exec, records the processes of its tree for
 --seconds (perf record on the software clock): one perf.data per process kind, with a report by
 shared object and one by symbol beside each. Debian's WebKit has no symbols for its internals
 (its debug symbols live in Debian's debug archive); perf then shows the shared object and an
@@ -26,9 +28,9 @@ sys.path[:0] = [str(HERE), str(HERE.parents[1] / "tests" / "e2e")]
 from build import app_executable  # noqa: E402
 from displays import X11Display  # noqa: E402
 from frames import chromium_argv  # noqa: E402
-from live_panel import BUILD_DIR, PORT, build_live  # noqa: E402
+from live_panel import BUILD_DIR, PANELS, PORT, build_live  # noqa: E402
 from panel_standin import PanelServer  # noqa: E402
-from processes import Session, become_subreaper, cpu_ms, process_kind  # noqa: E402
+from processes import Session, become_subreaper, cpu_ms, process_kind, quiet_cores, share_cores  # noqa: E402
 
 
 # Sandbox and bus helpers: nothing to profile there.
@@ -59,6 +61,10 @@ def report(data: Path) -> None:
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--contender", choices=("app", "chromium"), default="app")
+    parser.add_argument("--panel", choices=sorted(PANELS), default="live")
+    parser.add_argument("--cores", default="auto", help="A,B, auto (the 2 quietest) or none")
+    parser.add_argument("--env", action="append", default=[], metavar="VAR=VALUE",
+                        help="set for the contender (repeatable)")
     parser.add_argument("--from", dest="start", type=float, default=60.0, help="seconds after exec")
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--frequency", type=int, default=499, help="samples per second of CPU time")
@@ -74,26 +80,35 @@ def main() -> None:
     if not args.no_build:
         build_live(build_dir)
     become_subreaper()
+    cores = (None if args.cores == "none" else quiet_cores(2)[0] if args.cores == "auto"
+             else {int(v) for v in args.cores.split(",")})
     display = X11Display("1920x1080")
-    session = Session(display.env, display.pids())
-    server = PanelServer(PORT)
+    if cores:
+        share_cores(display.pids(), cores)
+    session = Session(display.env, display.pids(), cores, display.processes[0].pid)
+    session.env.update(dict(v.split("=", 1) for v in args.env))
+    server = PanelServer(PORT, shape=PANELS[args.panel])
     try:
         argv = ([str(app_executable(build_dir))] if args.contender == "app" else
                 chromium_argv(session.tmp / "chromium", build_dir / "desktop" / "generated" / "index.html"))
         log = open(out / "contender.log", "w")
         t0 = time.monotonic()
-        proc = subprocess.Popen(argv, env=session.env, stdout=log, stderr=log)
+        proc = session.launch(argv, stdout=log, stderr=log)
         time.sleep(max(0.0, t0 + args.start - time.monotonic()))
+        display_before = session.display_cpu_ms()
         by_kind: dict[str, list[int]] = {}
         for pid in session.own_tree(proc.pid):
             by_kind.setdefault(process_kind(pid), []).append(pid)
         before = {pid: cpu_ms(pid, reaped_children=False) for pids in by_kind.values() for pid in pids}
         options = ["-F", str(args.frequency)] + (["--call-graph", args.call_graph] if args.call_graph else [])
-        datas = record({k: v for k, v in by_kind.items() if k not in IDLE_KINDS}, args.seconds, out, options)
+        targets = {k: v for k, v in by_kind.items() if k not in IDLE_KINDS}
+        targets["Xvfb"] = [session.display_server]
+        datas = record(targets, args.seconds, out, options)
         for kind, pids in sorted(by_kind.items()):
             for pid in pids:
                 used = (cpu_ms(pid, reaped_children=False) - before[pid]) / 1000
                 print(f"{kind} {pid}: {used / args.seconds:.3f} CPU-s/s", flush=True)
+        print(f"X server: {(session.display_cpu_ms() - display_before) / 1000 / args.seconds:.3f} CPU-s/s", flush=True)
         print(f"panel shown: {server.ready_at is not None}; polls: {server.polls}", flush=True)
         session.stop(session.own_tree(proc.pid))
         proc.wait()
