@@ -101,6 +101,8 @@ def main() -> None:
                         help=f"the panels measured (default {','.join(PANELS)})")
     parser.add_argument("--live-panel", action="append", default=[], metavar="NAME=rows=N,chart=S,poll=S,changed=N,rewrite=1",
                         help="one more panel, or a named one changed (repeatable)")
+    parser.add_argument("--live-floors", action="store_true",
+                        help="the bare GTK 4 + WebKitGTK 6.0 and GTK 3 + WebKitGTK 4.1 windows in the panels too")
     parser.add_argument("--shift-minutes", type=int, default=10, help="length of the shift (default 10)")
     parser.add_argument("--shift-hour", action="store_true", help="a shift of an hour")
     parser.add_argument("--shift-panel", default="live", choices=sorted(PANELS), help="the panel of the shift")

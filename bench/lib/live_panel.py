@@ -12,6 +12,7 @@ growth per hour and the CPU it keeps using. A launch counts only once its panel 
 on screen.
 """
 import statistics
+import subprocess
 import sys
 import time
 from dataclasses import dataclass, field
@@ -37,9 +38,18 @@ PANELS = {
 SHIFT_SETTLED = 3  # minutes before the shift's growth and CPU are read: start and settling left out
 
 
+# The engine's floors on the app's path without a GPU: GTK's cairo renderer, WebKit not compositing,
+# no GL in GDK (GTK 4.8's switch; later GTK 4 reads GDK_DISABLE) and none for WebKit's display.
+LIGHT_PATH = {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+              "WEBKIT_WEB_RENDER_DEVICE_FILE": "/dev/null", "GDK_DEBUG": "gl-disable", "GDK_DISABLE": "gl"}
+FLOORS = {"bare": "bench_bare_window", "bare GTK 3": "bench_bare_window_gtk3"}
+
+
 def build_live(build_dir: Path) -> None:
-    """The app alone, built for the stand-in's origin (the intro hands off there)."""
-    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel",))
+    """The app built for the stand-in's origin (the intro hands off there), and the bare windows."""
+    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel", "bench_bare_window"))
+    if subprocess.run(["pkg-config", "--exists", "gtk+-3.0", "webkit2gtk-4.1"]).returncode == 0:
+        build(build_dir, f"http://127.0.0.1:{PORT}", ("bench_bare_window_gtk3",))
 
 
 def panels(names: str, custom: list[str] = ()) -> dict[str, Shape]:
@@ -165,6 +175,11 @@ def lineup_for(build_dir: Path, session: Session, args) -> list[Contender]:
     for extra in args.live_extra:  # "NAME=VAR=VALUE ...": the app in another environment, for comparisons
         name, _, assignments = extra.partition("=")
         lineup.append(Contender(f"app [{name}]", ["env", *assignments.split(), app]))
+    if args.live_floors:  # the bare windows on the same intro, on the app's light path
+        light = [f"{k}={v}" for k, v in LIGHT_PATH.items()]
+        for name, target in FLOORS.items():
+            if (build_dir / "bench" / target).exists():
+                lineup.append(Contender(name, ["env", *light, str(build_dir / "bench" / target), str(page)]))
     return lineup + ([Contender(REFERENCE, chromium)] if chromium else [])
 
 

@@ -30,6 +30,7 @@ from displays import X11Display  # noqa: E402
 from frames import chromium_argv  # noqa: E402
 from live_panel import BUILD_DIR, PANELS, PORT, build_live  # noqa: E402
 from panel_standin import PanelServer  # noqa: E402
+from smaps_breakdown import breakdown  # noqa: E402
 from processes import Session, become_subreaper, cpu_ms, process_kind, quiet_cores, share_cores  # noqa: E402
 
 
@@ -51,8 +52,19 @@ def record(pids_by_kind: dict[str, list[int]], seconds: float, out: Path, option
     return {kind: data for kind, (data, _) in runs.items()}
 
 
-def report(data: Path) -> None:
-    for key, suffix in (("dso", "by-library"), ("dso,sym", "by-symbol")):
+def record_cores(cores: set[int], seconds: float, out: Path, options: list[str]) -> Path:
+    """Everything that runs on the contender's cores: processes that start during the recording
+    (the panel's web process, the intro's last frames) are in it too."""
+    data = out / "cores.perf.data"
+    subprocess.run(["perf", "record", *options, "-e", "cpu-clock", "-o", str(data), "-C",
+                    ",".join(map(str, sorted(cores))), "--", "sleep", str(seconds)],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return data
+
+
+def report(data: Path, by_process: bool = False) -> None:
+    first = "comm," if by_process else ""
+    for key, suffix in ((f"{first}dso", "by-library"), (f"{first}dso,sym", "by-symbol")):
         text = subprocess.run(["perf", "report", "-i", str(data), "--stdio", "--no-children", "--sort", key,
                                "--percent-limit", "0.5"], capture_output=True, text=True).stdout
         data.with_suffix(f".{suffix}.txt").write_text(text)
@@ -63,6 +75,10 @@ def main() -> None:
     parser.add_argument("--contender", choices=("app", "chromium"), default="app")
     parser.add_argument("--panel", choices=sorted(PANELS), default="live")
     parser.add_argument("--cores", default="auto", help="A,B, auto (the 2 quietest) or none")
+    parser.add_argument("--smaps", action="store_true",
+                        help="also write what each process's private memory is, at --from (smaps_breakdown.py)")
+    parser.add_argument("--whole-cores", action="store_true",
+                        help="record everything on the cores (from --from on), by process and library")
     parser.add_argument("--env", action="append", default=[], metavar="VAR=VALUE",
                         help="set for the contender (repeatable)")
     parser.add_argument("--from", dest="start", type=float, default=60.0, help="seconds after exec")
@@ -100,21 +116,30 @@ def main() -> None:
         for pid in session.own_tree(proc.pid):
             by_kind.setdefault(process_kind(pid), []).append(pid)
         before = {pid: cpu_ms(pid, reaped_children=False) for pids in by_kind.values() for pid in pids}
+        if args.smaps:
+            for kind, pids in by_kind.items():
+                for pid in pids:
+                    rows = breakdown(pid)
+                    (out / f"smaps-{kind.replace(' ', '_')}-{pid}.txt").write_text(
+                        "".join(f"{kib / 1024:8.1f} MiB  {name}\n" for kib, name in rows[:40]))
         options = ["-F", str(args.frequency)] + (["--call-graph", args.call_graph] if args.call_graph else [])
-        targets = {k: v for k, v in by_kind.items() if k not in IDLE_KINDS}
-        targets["Xvfb"] = [session.display_server]
-        datas = record(targets, args.seconds, out, options)
+        if args.whole_cores and cores:
+            datas = {"cores": record_cores(cores, args.seconds, out, options)}
+        else:
+            targets = {k: v for k, v in by_kind.items() if k not in IDLE_KINDS}
+            targets["Xvfb"] = [session.display_server]
+            datas = record(targets, args.seconds, out, options)
         for kind, pids in sorted(by_kind.items()):
             for pid in pids:
-                used = (cpu_ms(pid, reaped_children=False) - before[pid]) / 1000
+                used = (cpu_ms(pid, reaped_children=False) - before[pid]) / 1000 if pid in before else 0.0
                 print(f"{kind} {pid}: {used / args.seconds:.3f} CPU-s/s", flush=True)
         print(f"X server: {(session.display_cpu_ms() - display_before) / 1000 / args.seconds:.3f} CPU-s/s", flush=True)
         print(f"panel shown: {server.ready_at is not None}; polls: {server.polls}", flush=True)
         session.stop(session.own_tree(proc.pid))
         proc.wait()
-        for data in datas.values():
+        for kind, data in datas.items():
             if data.exists():
-                report(data)
+                report(data, by_process=kind == "cores")
         print(f"perf data and reports in {out}")
     finally:
         server.close()
