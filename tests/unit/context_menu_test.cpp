@@ -8,14 +8,14 @@
 namespace {
 
 using webshell::detail::context_menu;
+using webshell::detail::ContextAction;
 using webshell::detail::ContextEntry;
 using webshell::detail::ContextFacts;
-using webshell::detail::MenuAction;
-using A = MenuAction;
+using A = ContextAction;
 
 // The menu as the actions it shows, engine items by position ("3:copy"), added ones without.
 std::vector<std::string> shown(const std::vector<ContextEntry>& entries) {
-  auto name = [](MenuAction action) -> std::string {
+  auto name = [](ContextAction action) -> std::string {
     switch (action) {
       case A::kSeparator:
         return "-";
@@ -69,7 +69,7 @@ std::vector<std::string> shown(const std::vector<ContextEntry>& entries) {
 TEST(ContextMenu, OnlyWhatWorksInTheWindowStays) {
   struct Case {
     const char* place;
-    std::vector<MenuAction> engine;
+    std::vector<ContextAction> engine;
     ContextFacts facts;
     std::vector<std::string> menu;
   } cases[] = {

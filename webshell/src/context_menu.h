@@ -12,7 +12,7 @@
 namespace webshell::detail {
 
 // What an item of the engine's context menu does, as the backend reads it from the engine.
-enum class MenuAction {
+enum class ContextAction {
   kOther,  // anything not named below: never kept
   kSeparator,
   // Editing, in a field or of the selection.
@@ -49,7 +49,7 @@ enum class MenuAction {
 };
 
 // Whether an engine item with this action stays.
-bool kept_in_context_menu(MenuAction action);
+bool kept_in_context_menu(ContextAction action);
 
 // What the engine says of the place clicked.
 struct ContextFacts {
@@ -61,13 +61,13 @@ struct ContextFacts {
 // One item of the menu shown: one of the engine's (by its position in the engine's menu), or one
 // the window adds (Undo, Redo, or a separator of its own).
 struct ContextEntry {
-  MenuAction action = MenuAction::kOther;
+  ContextAction action = ContextAction::kOther;
   std::optional<std::size_t> engine_item = {};
   bool enabled = true;  // for added items; an engine item keeps its own state
   bool operator==(const ContextEntry&) const = default;
 };
 
 // The menu to show for the engine's `items`, top to bottom; empty: show none.
-std::vector<ContextEntry> context_menu(std::span<const MenuAction> items, const ContextFacts& facts);
+std::vector<ContextEntry> context_menu(std::span<const ContextAction> items, const ContextFacts& facts);
 
 }  // namespace webshell::detail

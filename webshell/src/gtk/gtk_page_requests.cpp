@@ -12,8 +12,8 @@ namespace webshell::gtk {
 
 namespace {
 
+using detail::ContextAction;
 using detail::DialogKind;
-using detail::MenuAction;
 
 std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
 
@@ -44,80 +44,80 @@ void tell_page(WebKitScriptDialog* dialog, DialogKind kind, const detail::Dialog
     webkit_script_dialog_prompt_set_text(dialog, answer.text.c_str());
 }
 
-MenuAction action_of(WebKitContextMenuItem* item) {
-  if (webkit_context_menu_item_is_separator(item)) return MenuAction::kSeparator;
+ContextAction action_of(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return ContextAction::kSeparator;
   switch (webkit_context_menu_item_get_stock_action(item)) {
     case WEBKIT_CONTEXT_MENU_ACTION_COPY:
-      return MenuAction::kCopy;
+      return ContextAction::kCopy;
     case WEBKIT_CONTEXT_MENU_ACTION_CUT:
-      return MenuAction::kCut;
+      return ContextAction::kCut;
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
-      return MenuAction::kPaste;
+      return ContextAction::kPaste;
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
-      return MenuAction::kPasteAsPlainText;
+      return ContextAction::kPasteAsPlainText;
     case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
-      return MenuAction::kDelete;
+      return ContextAction::kDelete;
     case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-      return MenuAction::kSelectAll;
+      return ContextAction::kSelectAll;
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD:
-      return MenuAction::kCopyLinkAddress;
+      return ContextAction::kCopyLinkAddress;
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
-      return MenuAction::kCopyImage;
+      return ContextAction::kCopyImage;
     case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
-      return MenuAction::kSpellingGuess;
+      return ContextAction::kSpellingGuess;
     case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
-      return MenuAction::kNoGuessesFound;
+      return ContextAction::kNoGuessesFound;
     case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
-      return MenuAction::kIgnoreSpelling;
+      return ContextAction::kIgnoreSpelling;
     case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
-      return MenuAction::kLearnSpelling;
+      return ContextAction::kLearnSpelling;
     case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
-      return MenuAction::kInputMethods;
+      return ContextAction::kInputMethods;
     case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
-      return MenuAction::kUnicode;
+      return ContextAction::kUnicode;
     case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
-      return MenuAction::kEmoji;
+      return ContextAction::kEmoji;
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
-      return MenuAction::kOpenLink;
+      return ContextAction::kOpenLink;
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
-      return MenuAction::kOpenLink;
+      return ContextAction::kOpenLink;
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-      return MenuAction::kOpenInNewWindow;
+      return ContextAction::kOpenInNewWindow;
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-      return MenuAction::kDownload;
+      return ContextAction::kDownload;
     case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
     case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
     case WEBKIT_CONTEXT_MENU_ACTION_STOP:
     case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
-      return MenuAction::kHistory;
+      return ContextAction::kHistory;
     case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-      return MenuAction::kInspect;
+      return ContextAction::kInspect;
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD:
-      return MenuAction::kCopyAddress;
+      return ContextAction::kCopyAddress;
     case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS:
     case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
     case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN:
     case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
     case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
     case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE:
-      return MenuAction::kMediaControl;
+      return ContextAction::kMediaControl;
     case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR:
     case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU:
     case WEBKIT_CONTEXT_MENU_ACTION_BOLD:
     case WEBKIT_CONTEXT_MENU_ACTION_ITALIC:
     case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE:
     case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE:
-      return MenuAction::kFormatting;
+      return ContextAction::kFormatting;
     default:
-      return MenuAction::kOther;
+      return ContextAction::kOther;
   }
 }
 
@@ -500,7 +500,7 @@ gboolean PageRequests::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
                                        gpointer data) {
   auto* self = static_cast<PageRequests*>(data);
   std::vector<Owned<WebKitContextMenuItem>> items;
-  std::vector<MenuAction> actions;
+  std::vector<ContextAction> actions;
   for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
     auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
     items.emplace_back(WEBKIT_CONTEXT_MENU_ITEM(g_object_ref(entry)));
@@ -516,12 +516,12 @@ gboolean PageRequests::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
   for (const auto& entry : entries) {
     if (entry.engine_item)
       webkit_context_menu_append(menu, items[*entry.engine_item].get());
-    else if (entry.action == MenuAction::kSeparator)
+    else if (entry.action == ContextAction::kSeparator)
       webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
-    else if (entry.action == MenuAction::kUndo)
+    else if (entry.action == ContextAction::kUndo)
       webkit_context_menu_append(
           menu, editing_item(view, "undo", WEBKIT_EDITING_COMMAND_UNDO, self->texts_.undo, entry.enabled));
-    else if (entry.action == MenuAction::kRedo)
+    else if (entry.action == ContextAction::kRedo)
       webkit_context_menu_append(
           menu, editing_item(view, "redo", WEBKIT_EDITING_COMMAND_REDO, self->texts_.redo, entry.enabled));
   }
