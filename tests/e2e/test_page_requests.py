@@ -283,6 +283,7 @@ class ContextMenu(PageRequestsCase):
         time.sleep(1)
         field = self.menu(window, 640, 335)
         # Brazilian Portuguese suggestions for the misspelt word, then the field's editing items.
+        self.assertIn("Ignore Spelling", field, "the field's word was not checked")
         guesses = field[:field.index("Ignore Spelling")]
         self.assertIn("entrega", guesses)
         self.assertEqual(field[len(guesses):],

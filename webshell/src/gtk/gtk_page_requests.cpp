@@ -528,10 +528,13 @@ gboolean PageRequests::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
   return FALSE;
 }
 
+// A word of who asks holds only for the dialog that follows it at once.
 void PageRequests::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<PageRequests*>(data);
+  self->next_asker_.reset();
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<PageRequests*>(data)->dialogs_.page_loaded(uri ? uri : "");
+  self->dialogs_.page_loaded(uri ? uri : "");
 }
 
 // The page that asked is gone: so is its dialog.
