@@ -20,8 +20,7 @@ class PageRequests {
  public:
   // `window` holds `view`; both outlive this. `own_name` names the shell's own pages in dialogs.
   PageRequests(NSWindow* window, WKWebView* view, const PageRequestTexts& texts, std::string own_name);
-  // A dialog or panel still open is ended, and the page told it was dismissed.
-  ~PageRequests();
+  ~PageRequests() { close(); }
   PageRequests(const PageRequests&) = delete;
   PageRequests& operator=(const PageRequests&) = delete;
 
@@ -33,6 +32,9 @@ class PageRequests {
   void run_open_panel(WKOpenPanelParameters* parameters, void (^done)(NSArray<NSURL*>* urls));  // nil: none
   // The view is about to show `menu`, WebKit's context menu: only what works here stays.
   void filter_menu(NSMenu* menu);
+  // The window is going: a dialog or panel still open is ended, the page told it was dismissed,
+  // and nothing more is shown.
+  void close();
 
  private:
   struct State;

@@ -120,18 +120,22 @@ PageRequests::PageRequests(NSWindow* window, WKWebView* view, const PageRequestT
                                             }];
 }
 
-PageRequests::~PageRequests() {
+void PageRequests::close() {
+  if (!state_) return;
   [NSEvent removeMonitor:state_->monitor];
   NSWindow* window = state_->window;
   NSWindow* sheet = state_->sheet;
-  state_.reset();  // the handler finds no state and only answers the page
+  state_.reset();  // the sheet's handler finds no state and only answers the page
   if (window && sheet) [window endSheet:sheet returnCode:NSModalResponseAbort];
 }
 
-void PageRequests::page_loaded(const std::string& url) { state_->dialogs.page_loaded(url); }
+void PageRequests::page_loaded(const std::string& url) {
+  if (state_) state_->dialogs.page_loaded(url);
+}
 
 void PageRequests::run_dialog(detail::DialogKind kind, WKFrameInfo* frame, NSString* message,
                               NSString* default_text, void (^done)(const detail::DialogAnswer& answer)) {
+  if (!state_) return done(detail::ScriptDialogs::unanswered(kind));
   detail::DialogAsker asker = asker_of(frame);
   NSWindow* window = state_->window;
   auto plan = window && !state_->sheet
@@ -173,6 +177,7 @@ void PageRequests::run_dialog(detail::DialogKind kind, WKFrameInfo* frame, NSStr
 void PageRequests::run_open_panel(WKOpenPanelParameters* parameters, void (^done)(NSArray<NSURL*>* urls)) {
   detail::FileRequest request{.multiple = parameters.allowsMultipleSelection == YES,
                               .directories = parameters.allowsDirectories == YES};
+  if (!state_) return done(nil);
   NSWindow* window = state_->window;
   auto plan = window && !state_->sheet ? state_->pickers.asked(request, now()) : std::nullopt;
   if (!plan) return done(nil);
@@ -198,6 +203,7 @@ void PageRequests::run_open_panel(WKOpenPanelParameters* parameters, void (^done
 // WebKit's menu, kept where it works in the window and rebuilt in the decision's order; a field's
 // menu (one with Cut or Paste) gets Undo and Redo.
 void PageRequests::filter_menu(NSMenu* menu) {
+  if (!state_) return;
   NSArray<NSMenuItem*>* items = [menu.itemArray copy];
   std::vector<ContextAction> actions;
   bool editable = false;

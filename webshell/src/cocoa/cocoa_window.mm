@@ -312,6 +312,7 @@ class CocoaWindow final : public detail::NativeWindow {
     view.UIDelegate = nil;
     navigation.pageRequests = nullptr;
     view.pageRequests = nullptr;
+    page_requests_.close();  // while the window still holds its sheet
     // AppKit may still be inside the close that brought us here: the objects go on a later turn.
     dispatch_async(dispatch_get_main_queue(), ^{
       (void)window, (void)view, (void)navigation, (void)delegate;

@@ -188,7 +188,7 @@ class ScriptDialogWindow {
     gtk_window_set_destroy_with_parent(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
     gtk_window_set_default_size(window, 420, -1);
-    // The application's keys (Quit among them) work while it is up.
+    // One of the application's windows, as the desktop groups them.
     if (GtkApplication* application = gtk_window_get_application(parent))
       gtk_window_set_application(window, application);
 
