@@ -47,7 +47,7 @@ FLOORS = {"bare": "bench_bare_window", "bare GTK 3": "bench_bare_window_gtk3"}
 
 def build_live(build_dir: Path) -> None:
     """The app built for the stand-in's origin (the intro hands off there), and the bare windows."""
-    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel", "bench_bare_window"))
+    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel", "bench_bare_window", "bench_damage_meter"))
     if subprocess.run(["pkg-config", "--exists", "gtk+-3.0", "webkit2gtk-4.1"]).returncode == 0:
         build(build_dir, f"http://127.0.0.1:{PORT}", ("bench_bare_window_gtk3",))
 

@@ -28,7 +28,7 @@ sys.path[:0] = [str(HERE), str(HERE.parents[1] / "tests" / "e2e")]
 from build import app_executable  # noqa: E402
 from displays import X11Display  # noqa: E402
 from frames import chromium_argv  # noqa: E402
-from live_panel import BUILD_DIR, PANELS, PORT, build_live  # noqa: E402
+from live_panel import BUILD_DIR, FLOORS, LIGHT_PATH, PANELS, PORT, build_live  # noqa: E402
 from panel_standin import PanelServer  # noqa: E402
 from smaps_breakdown import breakdown  # noqa: E402
 from processes import Session, become_subreaper, cpu_ms, process_kind, quiet_cores, share_cores  # noqa: E402
@@ -72,11 +72,15 @@ def report(data: Path, by_process: bool = False) -> None:
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--contender", choices=("app", "chromium"), default="app")
+    parser.add_argument("--contender", choices=("app", "chromium", *FLOORS), default="app",
+                        help="the app, Chromium --app, or a bare window (on the app's light path)")
     parser.add_argument("--panel", choices=sorted(PANELS), default="live")
     parser.add_argument("--cores", default="auto", help="A,B, auto (the 2 quietest) or none")
     parser.add_argument("--smaps", action="store_true",
                         help="also write what each process's private memory is, at --from (smaps_breakdown.py)")
+    parser.add_argument("--no-perf", action="store_true", help="no recording: only the other readings")
+    parser.add_argument("--damage", action="store_true",
+                        help="also count what reaches the screen over the same seconds (bench_damage_meter)")
     parser.add_argument("--whole-cores", action="store_true",
                         help="record everything on the cores (from --from on), by process and library")
     parser.add_argument("--env", action="append", default=[], metavar="VAR=VALUE",
@@ -89,8 +93,8 @@ def main() -> None:
     parser.add_argument("--build-dir", default=str(BUILD_DIR))
     parser.add_argument("--no-build", action="store_true")
     args = parser.parse_args()
-    if not shutil.which("perf"):
-        sys.exit("perf is not installed (Debian: linux-perf)")
+    if not shutil.which("perf") and not args.no_perf:
+        sys.exit("perf is not installed (Debian: linux-perf); --no-perf reads the rest without it")
     build_dir, out = Path(args.build_dir).resolve(), Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     if not args.no_build:
@@ -105,8 +109,14 @@ def main() -> None:
     session.env.update(dict(v.split("=", 1) for v in args.env))
     server = PanelServer(PORT, shape=PANELS[args.panel])
     try:
-        argv = ([str(app_executable(build_dir))] if args.contender == "app" else
-                chromium_argv(session.tmp / "chromium", build_dir / "desktop" / "generated" / "index.html"))
+        page = build_dir / "desktop" / "generated" / "index.html"
+        if args.contender == "app":
+            argv = [str(app_executable(build_dir))]
+        elif args.contender == "chromium":
+            argv = chromium_argv(session.tmp / "chromium", page)
+        else:
+            argv = [str(build_dir / "bench" / FLOORS[args.contender]), str(page)]
+            session.env.update(LIGHT_PATH)
         log = open(out / "contender.log", "w")
         t0 = time.monotonic()
         proc = session.launch(argv, stdout=log, stderr=log)
@@ -120,10 +130,22 @@ def main() -> None:
             for kind, pids in by_kind.items():
                 for pid in pids:
                     rows = breakdown(pid)
-                    (out / f"smaps-{kind.replace(' ', '_')}-{pid}.txt").write_text(
-                        "".join(f"{kib / 1024:8.1f} MiB  {name}\n" for kib, name in rows[:40]))
+                    stem = f"smaps-{kind.replace(' ', '_')}-{pid}"
+                    (out / f"{stem}.txt").write_text("".join(f"{kib / 1024:8.1f} MiB  {name}\n" for kib, name in rows[:40]))
+                    try:  # the mappings themselves, to look closer
+                        (out / f"{stem}.raw").write_text(Path(f"/proc/{pid}/smaps").read_text())
+                    except OSError:
+                        pass
         options = ["-F", str(args.frequency)] + (["--call-graph", args.call_graph] if args.call_graph else [])
-        if args.whole_cores and cores:
+        meter = None
+        if args.damage:
+            meter = subprocess.Popen([str(build_dir / "bench" / "bench_damage_meter"), str(args.seconds)],
+                                     env=session.env, stdout=subprocess.PIPE, text=True)
+            session.helpers.add(meter.pid)
+        if args.no_perf:
+            time.sleep(args.seconds)
+            datas = {}
+        elif args.whole_cores and cores:
             datas = {"cores": record_cores(cores, args.seconds, out, options)}
         else:
             targets = {k: v for k, v in by_kind.items() if k not in IDLE_KINDS}
@@ -133,6 +155,13 @@ def main() -> None:
             for pid in pids:
                 used = (cpu_ms(pid, reaped_children=False) - before[pid]) / 1000 if pid in before else 0.0
                 print(f"{kind} {pid}: {used / args.seconds:.3f} CPU-s/s", flush=True)
+        if meter:
+            lines = meter.communicate()[0].splitlines()
+            (out / "damage.txt").write_text("\n".join(lines) + "\n")
+            total = next((l.split()[1:] for l in lines if l.startswith("total")), ["0", "0"])
+            window = 1280 * 800
+            print(f"screen damage: {total[0]} rectangles, {int(total[1]) / window:.1f} window-sized areas "
+                  f"({int(total[1]) / window / args.seconds:.2f} a second)", flush=True)
         print(f"X server: {(session.display_cpu_ms() - display_before) / 1000 / args.seconds:.3f} CPU-s/s", flush=True)
         print(f"panel shown: {server.ready_at is not None}; polls: {server.polls}", flush=True)
         session.stop(session.own_tree(proc.pid))
