@@ -75,6 +75,28 @@ class SignInEdges(AppTestCase):
                 app.stop()
                 subprocess.run(["umount", data], check=True)
 
+    def test_fifos_in_place_of_the_kept_files_neither_stop_the_start_nor_freeze_the_window(self):
+        # Opening a FIFO for reading waits for a writer: the start reads the page zoom, and a code
+        # link reads the pending sign-in, both on the main thread.
+        data = os.path.join(self.home, "data", CONFIG["identifier"])
+        os.makedirs(data, mode=0o700)
+        for name in ("page-zoom", "pending-sign-in"):
+            os.mkfifo(os.path.join(data, name), 0o600)
+        app, _ = self.launch_and_wait_for_window()
+        self.service.wait_report(1, 30)
+        code = self.service.issue_code()
+        hand_over_code(self.socket_path, code)
+        # Taking the link in uses the record up, whatever it was.
+        pending = os.path.join(data, "pending-sign-in")
+        self.assertTrue(wait_for(lambda: not os.path.lexists(pending), 15), "the code link was never taken in")
+        self.display.run("xdotool", "key", "ctrl+q")
+        try:
+            status = app.wait(15)
+        except subprocess.TimeoutExpired:
+            self.fail("the window froze after the code link: Ctrl+Q did nothing")
+        self.assertEqual(status, 0)
+        self.assertNotIn(code, self.service.exchanged_codes(), "a FIFO counted as a sign-in this app started")
+
 
 if __name__ == "__main__":
     unittest.main()

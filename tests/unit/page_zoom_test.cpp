@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_in_place.h"
+
 namespace {
 
 using webshell::detail::next_zoom_step;
@@ -93,6 +95,17 @@ TEST_F(PageZoomTest, AKeptLevelIsReadAndAnythingElseIsActualSize) {
   std::filesystem::create_symlink(root_ / "elsewhere", file());
   write(root_ / "elsewhere", "200\n");
   EXPECT_EQ(PageZoom(file()).percent(), 100) << "a link is not the application's file";
+}
+
+// Anyone who can write the data folder could leave a FIFO there: the app must still start.
+TEST_F(PageZoomTest, AFifoInPlaceOfTheFileIsActualSizeAtOnce) {
+  int percent = 0;
+  ASSERT_TRUE(webshell::testing::reads_past_a_fifo(file(), [&] { percent = PageZoom(file()).percent(); }))
+      << "reading the level waited for a writer";
+  EXPECT_EQ(percent, 100);
+  PageZoom zoom(file());
+  ASSERT_TRUE(zoom.zoom_in());
+  EXPECT_EQ(PageZoom(file()).percent(), 110) << "the FIFO was not replaced by the file";
 }
 
 TEST_F(PageZoomTest, EachChangeIsKeptForTheNextStart) {
