@@ -71,10 +71,12 @@ webshell::Result<> write_record(const std::filesystem::path& file, PendingSignIn
 }
 
 bool within_lifetime(long long seconds, PendingSignIn::Clock::time_point now) {
-  long long age = seconds_of(now) - seconds;
-  // A record from the future means the clock was set back: it proves nothing.
-  return age >= 0 &&
-         age <= std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
+  // A record from the future means the clock was set back: it proves nothing. Ruled out before
+  // subtracting, as is a moment before 1970: either far off would overflow.
+  long long now_seconds = seconds_of(now);
+  if (seconds < 0 || seconds > now_seconds) return false;
+  return now_seconds - seconds <=
+         std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ TEST_F(PendingSignInTest, AStartThatCannotBeWrittenStillLetsThisProcesssCodeThro
 TEST_F(PendingSignInTest, ARecordFromTheFutureOrGarbageProvesNothing) {
   ASSERT_TRUE(PendingSignIn(file()).started(now_ + 5min));
   EXPECT_FALSE(PendingSignIn(file()).take(now_));
-  for (const char* text : {"", "soon", "-", "99999999999999999999999"}) {
+  for (const char* text :
+       {"", "soon", "-", "99999999999999999999999", "-1", "-9223372036854775808", "9223372036854775807"}) {
     std::ofstream(file()) << text;
     EXPECT_FALSE(PendingSignIn(file()).take(now_)) << text;
   }
