@@ -155,6 +155,14 @@ def web_processes(pid):
     return [p for p in mine if os.path.basename(commands.get(p, b"")) == b"WebKitWebProcess"]
 
 
+def unavailable(test, reason):
+    """Skips `test` where this machine cannot check it; under CI (CI=true), whose machine is set up
+    for every check, fails it instead, so that no check silently stops running there."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason + ": every check must run under CI")
+    test.skipTest(reason)
+
+
 def hand_over(path, message: bytes):
     """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ARTIFACTS, AppTestCase, wait_for, web_processes
+from harness import ARTIFACTS, AppTestCase, unavailable, wait_for, web_processes
 
 GREY = (0xF6, 0xF6, 0xF7)
 ORANGE = (0xE8, 0x5D, 0x26)
@@ -118,7 +118,8 @@ class Intro(AppTestCase):
         for pid, mapped in web_process_maps(app).items():
             self.assertFalse("libGLX_mesa" in mapped, f"GDK probed GLX in web process {pid}")
         if HAS_GPU_DEVICE:
-            return  # a GPU device may still give software GL, which only the app's probe can tell
+            # A GPU device may still give software GL, which only the app's probe can tell.
+            unavailable(self, "the app's own process may load a GL driver on a machine with a GPU device")
         ui = maps(app.process.pid)
         for driver in ("dri/", "libLLVM", "libEGL_mesa", "libGLX_mesa"):
             self.assertFalse(driver in ui, f"the app's own process loaded {driver} on a machine without a GPU")

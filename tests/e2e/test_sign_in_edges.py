@@ -6,7 +6,7 @@ import subprocess
 import unittest
 import urllib.parse
 
-from harness import APP, CONFIG, AppTestCase, hand_over, wait_for
+from harness import APP, CONFIG, AppTestCase, hand_over, unavailable, wait_for
 
 # A link of the panel that opens a new window (an advert, say), filling the lower part of the panel.
 ADVERT_LINK = ('<a id="anuncio" target="_blank" href="https://anuncio.example/promo" '
@@ -51,8 +51,9 @@ class SignInEdges(AppTestCase):
                          sorted(["https://anuncio.example/promo",
                                  self.service.origin + "/v1/acesso/google?volta=zodozu-desktop#inicio"]))
 
-    @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system for the home folder needs root")
     def test_a_sign_in_started_where_nothing_can_be_written_still_completes(self):
+        if os.geteuid() != 0:
+            unavailable(self, "mounting a small file system for the home folder needs root")
         data = os.path.join(self.home, "data", CONFIG["identifier"])
         pending = os.path.join(data, "pending-sign-in")
         for kind in ("full disk", "read-only home"):

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "fifo_in_place.h"
+#include "unavailable.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST_F(PageZoomTest, TheFileAndAFolderMadeForItAreTheUsersAloneWhateverTheUmask)
 // is left. Mounting needs root; the mount lives in a mount namespace of this test process only.
 TEST_F(PageZoomTest, AFullDiskKeepsTheLastLevelWrittenWhole) {
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "needs root to mount a small file system";
+    SKIP_OR_FAIL_UNDER_CI("needs root to mount a small file system");
   const auto folder = file().parent_path();
   std::filesystem::create_directories(folder);
   ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700"), 0) << std::strerror(errno);
