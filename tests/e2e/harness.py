@@ -81,7 +81,7 @@ def register_browser(env):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), program=APP):
         env = dict(display.env if display else os.environ)
         if display is None:
             env.pop("DISPLAY", None)
@@ -99,7 +99,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([*wrapper, APP, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, program, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -199,11 +199,12 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def launch(self, *args, display=True, extra_env=None, wrapper=()):
-        """`wrapper`: a command the app runs under (for example strace), its arguments first."""
+    def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
+        """`wrapper`: a command the app runs under (for example strace), its arguments first;
+        `program`: another program on the shell in place of the app."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env, wrapper)
+        app = App(self.display if display else None, self.home, args, env, wrapper, program)
         self.addCleanup(app.stop)
         return app
 
