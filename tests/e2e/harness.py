@@ -78,6 +78,16 @@ def register_browser(env):
         env.pop(name, None)
 
 
+def session_bus(env):
+    """A session bus of the run's own, as a desktop session has, whose services (portals, the
+    accessibility bus) start in the run's environment: with its display, as a session's would.
+    Without one GLib would start a bus of its own per display (dbus-launch) whose services know no
+    display, and a portal among them would hold the app's start for half a minute."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return bus, bus.stdout.readline().strip()
+
+
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
@@ -96,6 +106,9 @@ class App:
                 env.pop(name, None)
             else:
                 env[name] = value
+        self.bus = None
+        if "DBUS_SESSION_BUS_ADDRESS" not in (extra_env or {}):
+            self.bus, env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(env)
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
@@ -118,6 +131,9 @@ class App:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.bus and self.bus.poll() is None:
+            self.bus.terminate()
+            self.bus.wait()
 
 
 class LoopbackServer:
@@ -236,10 +252,18 @@ class AppTestCase(unittest.TestCase):
             return None
         return x + dark[0], x + dark[-1], row_y
 
-    def click_notice_action(self, window):
-        """Clicks the notice's one button, at its right end."""
+    def click_notice_action(self, window, closable=False):
+        """Clicks the notice's action button, at its right end (left of the close button, if any)."""
         left, right, row_y = self.notice(window)
-        self.display.run("xdotool", "mousemove", "--sync", str(right - 50), str(row_y), "click", "1")
+        self.display.run("xdotool", "mousemove", "--sync", str(right - (90 if closable else 50)), str(row_y),
+                         "click", "1")
+
+    def assert_panel_shown(self, window, panel, name):
+        """The window shows the panel still: its orange header where the page begins."""
+        x, y, width, height = self.display.geometry(window)
+        shot = self.display.screenshot(os.path.join(ARTIFACTS, f"still-on-panel-{name}.png"))
+        header = self.display.pixel(shot, x + width - panel["width"] + 100, y + height - panel["height"] + 10)
+        self.assertEqual(header, (0xE8, 0x5D, 0x26), f"{name}: the window left the panel")
 
     def start_sign_in(self, window, panel):
         """Clicks the panel's sign-in link, as the user does, and waits until the browser has it."""
@@ -255,3 +279,56 @@ class AppTestCase(unittest.TestCase):
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
+
+
+class SessionBus:
+    """A private D-Bus session bus with one service, the accessibility bus, which GTK needs to reach
+    assistive technology; it starts on demand, as in a desktop session. Nothing else is on offer
+    (no portals), so what the app asks of a desktop answers at once. `env` is the display's (the
+    accessibility bus announces itself on X11); `folder` holds the bus's configuration and the
+    sockets of the buses it starts (by default they would go to the shared ~/.cache)."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><servicedir>{services}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>"""
+
+    def __init__(self, env, folder):
+        services = os.path.join(folder, "services")
+        os.makedirs(services, exist_ok=True)
+        shutil.copy("/usr/share/dbus-1/services/org.a11y.Bus.service", services)
+        config = os.path.join(folder, "session.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(self.CONFIG.format(services=services))
+        runtime = os.path.join(folder, "bus-run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(env, XDG_RUNTIME_DIR=runtime, HOME=folder)
+        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        self.address = self.process.stdout.readline().strip()
+        self.process.stdout.close()
+
+    def close(self):
+        """Stops the bus and what it started: every process that has this bus as its session's."""
+        marker = f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()
+        self.process.terminate()
+        self.process.wait(10)
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        os.kill(int(entry), 15)
+            except (OSError, ValueError):
+                continue
+
+
+def accessible_tree(env, application, *action):
+    """What AT-SPI shows of `application` (its objects as dicts of role, name, states and depth),
+    optionally after an action ("do" or "focus", a role and a name) on one of them."""
+    done = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "helpers", "atspi_tree.py"), application, *action],
+                          env=env, capture_output=True, text=True, timeout=60)
+    try:
+        return json.loads(done.stdout)
+    except json.JSONDecodeError:
+        raise AssertionError(f"the accessibility tree could not be read: {done.stderr}") from None
