@@ -112,6 +112,14 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
                           inView:(nullable NSView*)view;
 @end
 
+// NSURLError.h codes GNUstep's Foundation lacks, with Apple's values.
+enum {
+  NSURLErrorCannotDecodeRawData = -1015,
+  NSURLErrorCannotDecodeContentData = -1016,
+  NSURLErrorCannotParseResponse = -1017,
+  NSURLErrorClientCertificateRequired = -1206,
+};
+
 @interface NSHTTPURLResponse (AppleDeclared)
 - (nullable NSString*)valueForHTTPHeaderField:(NSString*)field;  // macOS 10.15
 @end
