@@ -20,6 +20,7 @@ import displays  # noqa: E402
 from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
+SHELL_WINDOW = CONFIG["shell_window"]  # the shell's window alone, without the app's policy
 
 
 def socket_path(runtime_folder=None):
@@ -81,7 +82,7 @@ def register_browser(env):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), executable=APP):
         env = dict(display.env if display else os.environ)
         if display is None:
             env.pop("DISPLAY", None)
@@ -99,7 +100,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([*wrapper, APP, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, executable, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -191,11 +192,12 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def launch(self, *args, display=True, extra_env=None, wrapper=()):
-        """`wrapper`: a command the app runs under (for example strace), its arguments first."""
+    def launch(self, *args, display=True, extra_env=None, wrapper=(), executable=APP):
+        """`wrapper`: a command the app runs under (for example strace), its arguments first;
+        `executable`: another program of the shell's than the app (SHELL_WINDOW)."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env, wrapper)
+        app = App(self.display if display else None, self.home, args, env, wrapper, executable)
         self.addCleanup(app.stop)
         return app
 
