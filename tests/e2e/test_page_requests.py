@@ -10,7 +10,7 @@ import time
 import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-from harness import SHELL_WINDOW, AppTestCase, wait_for, web_processes
+from harness import SHELL_WINDOW, TITLE, AppTestCase, wait_for, web_processes
 
 SHELL_TITLE = "Janela do shell"
 
@@ -34,6 +34,33 @@ def click_notice_button(test, window):
     test.assertTrue(runs, "the notice has no button")
     x = left + (runs[0][0] + runs[-1][1]) // 2
     test.display.run("xdotool", "mousemove", "--sync", str(x), str(row_y), "click", "1")
+
+
+class PrivateBus:
+    """A D-Bus daemon of the test's own, standing for the session or the system bus."""
+
+    def __init__(self, test, name):
+        path = os.path.join(test.home, f"{name}-bus")
+        self.address = f"unix:path={path}"
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address={self.address}"],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        test.addCleanup(self.stop)
+        if not wait_for(lambda: os.path.exists(path), 10):
+            raise RuntimeError("the private bus did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def start(test, command, env):
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop():
+        process.terminate()
+        process.wait(10)
+    test.addCleanup(stop)
+    return process
 
 
 class TlsStandIn:
@@ -113,6 +140,43 @@ class FailedLoads(AppTestCase):
         self.service.panel_status = 200
         click_notice_button(self, window)
         self.assertTrue(self.service.wait_report(1, 20), "the button did not bring the panel")
+        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
+
+
+class CaptivePortal(AppTestCase):
+    """NetworkManager's word on the network, from a stand-in of its D-Bus service (python3-dbusmock's
+    template) on a private system bus, where GIO's network monitor finds it."""
+
+    def network_manager(self, connectivity):
+        bus = PrivateBus(self, "system")
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address)
+        start(self, ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "networkmanager"], env)
+        owner = ["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.NetworkManager"]
+        self.assertTrue(wait_for(lambda: "true" in subprocess.run(owner, capture_output=True, text=True).stdout, 10))
+        # Set through the mock's own method: a template parameter would arrive with the wrong type.
+        self.set_connectivity(bus, connectivity)
+        return bus
+
+    def set_connectivity(self, bus, connectivity):
+        subprocess.run(["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.NetworkManager",
+                        "/org/freedesktop", "org.freedesktop.DBus.Mock.SetConnectivity", f"uint32:{connectivity}"],
+                       check=True, capture_output=True)
+
+    def test_behind_a_portal_the_browser_opens_its_sign_in_and_the_panel_comes_once_the_network_is_whole(self):
+        bus = self.network_manager(connectivity=2)  # NM_CONNECTIVITY_PORTAL
+        self.service.stop()  # the portal holds every connection back
+        _, window = self.launch_and_wait_for_window(extra_env={"DBUS_SYSTEM_BUS_ADDRESS": bus.address})
+        self.assertTrue(wait_for(lambda: self.notice(window), 20), "nothing said the network wants a sign-in")
+        click_notice_button(self, window)
+        self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the portal's sign-in did not reach the browser")
+        self.assertEqual(self.opened_urls(), [self.service.origin.rsplit(":", 1)[0] + "/"])
+        time.sleep(8)  # a page that failed for want of a network is tried again by now (2, 4 and 8 s)
+        self.service = type(self.service)(self.service.port).start()
+        self.addCleanup(self.service.stop)
+        self.assertEqual(self.service.wait_report(1, 1), [], "tried again by itself")
+        self.set_connectivity(bus, 4)  # signed in: NM_CONNECTIVITY_FULL
+        self.assertTrue(self.service.wait_report(1, 15), "the panel did not come once the network was whole")
         self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
 
 
