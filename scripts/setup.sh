@@ -12,6 +12,7 @@ packages=(
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
+  dunst python3-dbusmock dbus-bin openssl
 )
 missing=()
 for p in "${packages[@]}"; do

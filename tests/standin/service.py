@@ -201,7 +201,7 @@ class Service:
                             state=html.escape(state), action=action, extra=self.panel_extra_html)
         if self.panel_status != 200:  # the server's own error page, as a proxy in front of it gives
             return self._send(h, self.panel_status, "text/html; charset=utf-8",
-                              f"<!doctype html><h1>{self.panel_status} Serviço indisponível</h1>")
+                              f"<!doctype html><h1 style='margin-top:200px'>{self.panel_status} Serviço indisponível</h1>")
         # A long-lived cookie of the panel's own, to show website data outliving the app.
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})
