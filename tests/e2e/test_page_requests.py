@@ -53,6 +53,13 @@ class PrivateBus:
         self.process.wait(10)
 
 
+def has_owner(bus, name):
+    asked = subprocess.run(["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.DBus",
+                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
+                           capture_output=True, text=True)
+    return "true" in asked.stdout
+
+
 def start(test, command, env):
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -151,9 +158,7 @@ class CaptivePortal(AppTestCase):
         bus = PrivateBus(self, "system")
         env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address)
         start(self, ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "networkmanager"], env)
-        owner = ["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.DBus",
-                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.NetworkManager"]
-        self.assertTrue(wait_for(lambda: "true" in subprocess.run(owner, capture_output=True, text=True).stdout, 10))
+        self.assertTrue(wait_for(lambda: has_owner(bus, "org.freedesktop.NetworkManager"), 10))
         # Set through the mock's own method: a template parameter would arrive with the wrong type.
         self.set_connectivity(bus, connectivity)
         return bus
@@ -290,6 +295,8 @@ class Permissions(AppTestCase):
             settings.write("[global]\n    mouse_left_click = do_action, close_current\n"
                            "[urgency_normal]\n    timeout = 0\n")
         start(self, ["dunst", "-conf", config], dict(self.display.env, DBUS_SESSION_BUS_ADDRESS=bus.address))
+        # Before the app asks: the bus would otherwise start a dunst of its own, with its defaults.
+        self.assertTrue(wait_for(lambda: has_owner(bus, "org.freedesktop.Notifications"), 10))
         return bus
 
     def notes_of(self, who, count=1):

@@ -147,6 +147,22 @@ TEST(PageRequests, AServerErrorPageCarriesItsNoticeUntilAnotherPageCommits) {
   EXPECT_FALSE(f.record->notice);
 }
 
+// A one-time code the server failed on is never sent again: trying again goes home.
+TEST(PageRequests, AServerErrorOnAOneTimeAddressTriesHomeInstead) {
+  Fixture f;
+  f.controller = std::make_unique<WindowController>(
+      f.platform, f.window, f.config, std::vector<std::string>{"https://p.test/troca"}, f.app.get());
+  f.shows(kPanel);
+  f.controller->shell_loads("https://p.test/troca?codigo=1");
+  ASSERT_TRUE(f.controller->navigation_requested("https://p.test/troca?codigo=1", {}));
+  ASSERT_TRUE(f.controller->main_frame_started("https://p.test/troca?codigo=1"));
+  f.controller->main_response("https://p.test/troca?codigo=1", 502);
+  f.shows("https://p.test/troca?codigo=1");
+  ASSERT_EQ(f.notice_text(), "Erro (502).");
+  f.record->notice_chosen();
+  EXPECT_EQ(f.record->loads.back(), kPanel);
+}
+
 TEST(PageRequests, AHungPageIsOfferedAReloadThatEndsItsProcess) {
   Fixture f;
   f.shows(kPanel);

@@ -410,7 +410,9 @@ void WindowController::settle_load_error(std::string_view target) {
   if (!failed || failed->first != target) return;
   Notice notice = page_notices_.server_error;
   notice.text = with_value(notice.text, std::to_string(failed->second));
-  post_load_error(notice, [this, address = failed->first] { load(address); });
+  // A one-time address is never sent twice: trying again goes home.
+  std::string again = is_shell_only(failed->first) ? home_url_ : failed->first;
+  post_load_error(notice, [this, again] { load(again); });
 }
 
 void WindowController::responsiveness_changed(bool responsive) {
