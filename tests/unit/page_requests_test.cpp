@@ -32,7 +32,7 @@ constexpr char kPanel[] = "https://p.test/zodozu/";
 const webshell::PageNotices kNotices{
     .certificate = {"Certificado inválido.", "Tentar de novo", "Fechar"},
     .portal = {"Entre na rede.", "Entrar na rede", "Fechar"},
-    .server_error = {"Erro ({}).", "Tentar de novo", "Fechar"},
+    .server_error = {"Erro{}.", "Tentar de novo", "Fechar"},
     .unresponsive = {"Parou de responder.", "Recarregar", "Fechar"},
     .downloaded = {"Baixado: {}", "Mostrar na pasta", "Fechar"},
     .download_failed = {"Falhou: {}", "", "Fechar"},
@@ -140,6 +140,12 @@ TEST(PageRequests, AServerErrorPageCarriesItsNoticeUntilAnotherPageCommits) {
   f.controller->main_response(kPanel, 200);
   f.shows(kPanel);
   EXPECT_FALSE(f.record->notice);
+
+  // An answer that could not be read says so too, and is not tried again by itself either.
+  f.fails("https://p.test/outra", LoadFailure::kServer);
+  EXPECT_EQ(f.notice_text(), "Erro.");
+  EXPECT_TRUE(f.platform.clock.waiting().empty()) << "tried again by itself";
+  f.shows(kPanel);
 
   // A frame's error, or one of another response than the page that commits, says nothing.
   f.controller->main_response("https://p.test/outra", 500);

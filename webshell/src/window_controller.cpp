@@ -376,7 +376,8 @@ void WindowController::report_load_error(LoadErrorKind kind, std::string_view ta
         if (probe && app_) platform_.open_external(*app_, *probe, [](Result<>) {});
       });
     }
-    case LoadErrorKind::kServerError:  // reported as its page commits (main_response)
+    case LoadErrorKind::kServerError:  // an answer that could not be read; a status comes with its page
+      return post_server_error("", address);
     case LoadErrorKind::kOffline:
       break;
   }
@@ -407,11 +408,15 @@ void WindowController::settle_load_error(std::string_view target) {
   notices_.withdraw(NoticeSlot::kLoadError);
   notices_.withdraw(NoticeSlot::kUnresponsive);
   unresponsive_timer_.reset();
-  if (!failed || failed->first != target) return;
+  if (failed && failed->first == target)
+    post_server_error(" (" + std::to_string(failed->second) + ")", target);
+}
+
+void WindowController::post_server_error(std::string_view status, std::string_view target) {
   Notice notice = page_notices_.server_error;
-  notice.text = with_value(notice.text, std::to_string(failed->second));
+  notice.text = with_value(notice.text, status);
   // A one-time address is never sent twice: trying again goes home.
-  std::string again = is_shell_only(failed->first) ? home_url_ : failed->first;
+  std::string again = is_shell_only(target) ? home_url_ : std::string(target);
   post_load_error(notice, [this, again] { load(again); });
 }
 

@@ -157,6 +157,7 @@ class WindowController {
   void page_lost(const std::string& shown);
   void report_load_error(LoadErrorKind kind, std::string_view target);
   void post_load_error(const Notice& notice, std::function<void()> chosen);
+  void post_server_error(std::string_view status, std::string_view target);
   void settle_load_error(std::string_view target);
   bool holds_grants(std::string_view address) const;
 

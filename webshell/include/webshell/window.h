@@ -74,8 +74,9 @@ struct NavigationVerdict {
 using NavigationPolicy = std::function<NavigationVerdict(const NavigationRequest&)>;
 
 // What the window says over its page when the page cannot be shown as it is, or of the page's own
-// requests. In `downloaded` and `download_failed` "{}" stands for the file's name, in
-// `server_error` for the server's status code. An empty text says nothing.
+// requests. In `downloaded` and `download_failed` "{}" stands for the file's name; in
+// `server_error` for " (" and the server's status code and ")", or for nothing where the server's
+// answer could not be read. An empty text says nothing.
 struct PageNotices {
   Notice certificate = {};      // the address's certificate is not valid; its action tries again
   Notice portal = {};           // the network wants a sign-in; its action opens it in the browser
