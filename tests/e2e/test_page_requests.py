@@ -1,347 +1,313 @@
-"""What a page asks of the window and what becomes of it beyond navigation: a failed load told
-apart by its kind (a certificate, a server in trouble, a captive portal), a hung page, the end of a
-download, and the permission table through the page's own requests and queries."""
+"""What a page asks of its window, in a real window: script dialogs as the window's own dialogs,
+named by the site that asks and stoppable when they come in a loop; the file picker, GTK's own
+chooser driven by keys; and the context menu, read through AT-SPI on a private session bus."""
 import os
-import signal
-import ssl
-import subprocess
-import threading
+import re
 import time
 import unittest
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import BaseHTTPRequestHandler
 
-from harness import SHELL_WINDOW, TITLE, AppTestCase, wait_for, web_processes
+from harness import APP, TITLE, AppTestCase, LoopbackServer, SessionBus, accessible_tree, wait_for
 
-SHELL_TITLE = "Janela do shell"
-
-
-def click_notice_button(test, window):
-    """Clicks the notice's action button, found on the row through the notice's middle by its
-    lighter shade of the notice's dark (the close button beside it has none)."""
-    left, right, row_y = test.notice(window)
-    shot = test.display.screenshot(os.path.join(test.home, "button.png"))
-    row = subprocess.run(["convert", shot, "-crop", f"{right - left}x1+{left}+{row_y}", "-depth", "8", "rgb:-"],
-                         capture_output=True, timeout=30).stdout
-    shade = [55 <= min(row[3 * i:3 * i + 3]) and max(row[3 * i:3 * i + 3]) < 110 for i in range(len(row) // 3)]
-    runs, start = [], None
-    for i, inside in enumerate(shade + [False]):
-        if inside and start is None:
-            start = i
-        elif not inside and start is not None:
-            if i - start >= 6:
-                runs.append((start, i))
-            start = None
-    test.assertTrue(runs, "the notice has no button")
-    x = left + (runs[0][0] + runs[-1][1]) // 2
-    test.display.run("xdotool", "mousemove", "--sync", str(x), str(row_y), "click", "1")
+APPLICATION = os.path.basename(APP)  # its name to AT-SPI
+PANEL = "127.0.0.1:47310"
 
 
-class PrivateBus:
-    """A D-Bus daemon of the test's own, standing for the session or the system bus."""
-
-    def __init__(self, test, name):
-        path = os.path.join(test.home, f"{name}-bus")
-        self.address = f"unix:path={path}"
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address={self.address}"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop)
-        if not wait_for(lambda: os.path.exists(path), 10):
-            raise RuntimeError("the private bus did not start")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+def note(expression):
+    """Script that posts `expression`'s value to the stand-in service's /nota."""
+    return f'fetch("/nota", {{method: "POST", body: JSON.stringify({expression})}})'
 
 
-def has_owner(bus, name):
-    asked = subprocess.run(["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.DBus",
-                            "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", f"string:{name}"],
-                           capture_output=True, text=True)
-    return "true" in asked.stdout
+class PageRequestsCase(AppTestCase):
+    def setUp(self):
+        super().setUp()
+        self.bus = SessionBus(self.display.env, self.home)
+        self.addCleanup(self.bus.close)
+        self.at_env = dict(self.display.env, DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+
+    def launch_panel(self, extra_html, frame_html=""):
+        """The panel with `extra_html` in it, and `frame_html` at /anuncio of another origin. The
+        engine's own labels in English, and no settings service on the bus: in memory."""
+        self.service.panel_extra_html = extra_html
+        self.service.frame_html = frame_html
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "LANG": "C.UTF-8", "LANGUAGE": "en",
+               "GSETTINGS_BACKEND": "memory"}
+        app, window = self.launch_and_wait_for_window(extra_env=env)
+        self.panel = self.service.wait_report(1, 30)[0]
+        return app, window
+
+    def advert(self):
+        """An iframe of another origin than the panel's, as an advert is."""
+        return (f'<iframe src="http://localhost:{self.service.port}/anuncio" '
+                'style="position:fixed;left:0;bottom:0;width:300px;height:100px;border:0"></iframe>')
+
+    def accessible(self, *action):
+        return accessible_tree(self.at_env, APPLICATION, *action)
+
+    def dialogs(self):
+        """The dialogs assistive technology sees in the app, by name."""
+        return [n["name"] for n in self.accessible() if n["role"] == "dialog"]
+
+    def wait_dialog(self, name, timeout=15):
+        """The X window of the dialog titled `name`, once AT-SPI sees it as a dialog too."""
+        window = wait_for(lambda: self.display.find_window(f"^{re.escape(name)}$"), timeout)
+        self.assertTrue(window, f"no dialog {name!r}; windows: {self.window_names()}")
+        self.assertTrue(wait_for(lambda: name in self.dialogs(), 10), f"AT-SPI sees no dialog {name!r}")
+        return window
+
+    def window_names(self):
+        ids = self.display.run("xdotool", "search", "--onlyvisible", "--name", ".").split()
+        return [self.display.run("xdotool", "getwindowname", i) for i in ids]
+
+    def keys(self, *keys):
+        self.display.run("xdotool", "key", "--delay", "100", *keys)
+
+    def page_point(self, window, x, y):
+        """Screen coordinates of a point of the page (below the menu bar)."""
+        left, top, width, height = self.display.geometry(window)
+        return (left + width - self.panel["width"] + x, top + height - self.panel["height"] + y)
+
+    def click(self, window, x, y, button=1):
+        sx, sy = self.page_point(window, x, y)
+        self.display.run("xdotool", "mousemove", "--sync", str(sx), str(sy), "click", str(button))
 
 
-def start(test, command, env):
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+class ScriptDialogs(PageRequestsCase):
+    def test_a_confirm_and_a_prompt_answer_what_the_user_chose_by_keys(self):
+        self.launch_panel("<script>setTimeout(() => {"
+                          + note('{ok: confirm("Cancelar pedido 12?")}') + ";"
+                          + note('{ok: confirm("Cancelar pedido 13?")}') + ";"
+                          + note('{text: prompt("Quantas entregas?", "3")}') + ";"
+                          + note('{text: prompt("Motivo?", "atraso")}') + "}, 1000)</script>")
+        dialog = self.wait_dialog(f"{PANEL} diz")
+        # The window's own dialog, modal to it, not the engine's drawn inside the page.
+        main = self.display.find_window()
+        self.assertIn(hex(int(main)), self.display.run("xprop", "-id", dialog, "WM_TRANSIENT_FOR").lower())
+        self.assertIn("_NET_WM_STATE_MODAL", self.display.run("xprop", "-id", dialog, "_NET_WM_STATE"))
+        names = [n["name"] for n in self.accessible()]
+        self.assertIn("Cancelar pedido 12?", names)
+        self.assertNotIn("WebKitScriptDialogImpl", names)
+        self.keys("Return")
+        self.assertEqual(self.service.wait_notes(1, 10), [{"ok": True}])
 
-    def stop():
-        process.terminate()
-        process.wait(10)
-    test.addCleanup(stop)
-    return process
+        self.wait_dialog(f"{PANEL} diz")
+        self.keys("shift+Tab", "Return")  # the other button: Cancelar
+        self.assertEqual(self.service.wait_notes(2, 10)[1], {"ok": False})
 
+        self.wait_dialog(f"{PANEL} diz")
+        self.keys("ctrl+a")
+        self.display.run("xdotool", "type", "--delay", "50", "42")
+        self.keys("Return")
+        self.assertEqual(self.service.wait_notes(3, 10)[2], {"text": "42"})
 
-class TlsStandIn:
-    """An HTTPS server whose certificate it made itself, which no trust store knows. It counts the
-    connections made to it and the requests that got past the handshake."""
+        self.wait_dialog(f"{PANEL} diz")
+        self.keys("Escape")
+        self.assertEqual(self.service.wait_notes(4, 10)[3], {"text": None})
 
-    def __init__(self, folder):
-        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
-                        "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
-                       check=True, capture_output=True)
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(cert, key)
-        self.connections = 0
-        self.requests = []
-        stand_in = self
+    def test_an_adverts_alert_is_named_as_the_adverts_site(self):
+        self.launch_panel(self.advert() + "<script>setTimeout(() => alert('Bem-vindo'), 6000)</script>",
+                          frame_html="<script>setTimeout(() => alert('Você ganhou um prêmio!'), 1000)</script>")
+        advert = f"Uma página incorporada em localhost:{self.service.port} diz"
+        self.wait_dialog(advert)
+        self.assertIn("Você ganhou um prêmio!", [n["name"] for n in self.accessible()])
+        self.assertFalse([name for name in self.window_names() if PANEL in name],
+                         "the advert's alert speaks as the panel")
+        self.keys("Return")
+        self.wait_dialog(f"{PANEL} diz")  # the panel's own, as itself
+        self.assertIn("Bem-vindo", [n["name"] for n in self.accessible()])
+        self.keys("Return")
 
-        class Handler(BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
+    def test_an_alert_loop_can_be_stopped_until_the_next_load(self):
+        # It starts once the panel has loaded: a dialog holds every page of the web process.
+        loop = ("<script>setTimeout(() => { const started = Date.now(); let shown = 0;"
+                "for (let i = 0; i < 50; i++) { alert('Oferta ' + i); shown++; }"
+                + note("{shown, seconds: (Date.now() - started) / 1000, again: !!sessionStorage.again}") + ";"
+                "if (!sessionStorage.again) { sessionStorage.again = 1; setTimeout(() => location.reload(), 500); }"
+                "}, 2000)</script>")
+        reload = ("<button onclick='location.reload()' style='position:fixed;left:600px;top:300px;"
+                  "width:200px;height:60px'>recarregar</button>")
+        _, window = self.launch_panel(self.advert() + reload, frame_html=loop)
+        advert = f"Uma página incorporada em localhost:{self.service.port} diz"
+        stop = "Não deixar este site mostrar mais mensagens"
+        for _ in range(2):
+            self.wait_dialog(advert)
+            self.assertNotIn(stop, [n["name"] for n in self.accessible() if n["role"] == "check box"])
+            self.keys("Return")
+        self.wait_dialog(advert)
+        self.assertTrue(wait_for(lambda: stop in [n["name"] for n in self.accessible() if n["role"] == "check box"], 5),
+                        "the third dialog in quick succession offers no way out")
+        self.keys("shift+Tab", "space")  # from the default button back to the offer
+        box = lambda: next(n for n in self.accessible() if n["role"] == "check box")
+        self.assertTrue(wait_for(lambda: "checked" in box()["states"], 5), box())
+        self.keys("Tab", "Return")
+        notes = self.service.wait_notes(1, 15)
+        self.assertTrue(notes, f"the loop did not end; windows: {self.window_names()}")
+        self.assertEqual(notes[0]["shown"], 50)
+        self.assertLess(notes[0]["seconds"], 60)
+        self.assertNotIn(advert, self.window_names())
+        # Stopped until the next top-level page: the frame that reloads itself stays quiet.
+        again = self.service.wait_notes(2, 20)
+        self.assertEqual(again[1]["shown"], 50)
+        self.assertTrue(again[1]["again"])
+        self.assertNotIn(advert, self.window_names())
+        self.click(window, 700, 330)  # the panel's own reload
+        self.wait_dialog(advert, 20)
+        self.keys("Escape")
 
-            def do_GET(self):
-                stand_in.requests.append(self.path)
-                body = b"<!doctype html><p>pagina segura</p>"
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+    def test_leaving_a_page_that_wants_to_be_kept_asks_but_close_and_quit_never_wait(self):
+        keep = ("<button id='b' style='position:fixed;left:600px;top:300px;width:200px;height:60px'"
+                " onclick=\"window.onbeforeunload = (e) => { e.preventDefault(); return ''; };"
+                " this.textContent = 'guardado'\">guardar</button>"
+                "<a id='sair' href='/zodozu/?saiu=1' style='position:fixed;left:600px;top:420px;font-size:30px'>sair</a>")
+        app, window = self.launch_panel(keep)
+        self.click(window, 700, 330)  # the page may keep itself only after the user's click
+        time.sleep(1)
+        self.click(window, 620, 435)
+        self.wait_dialog("Sair desta página?")
+        self.assertNotIn("?saiu=1", " ".join(self.service.paths()))
+        self.keys("Escape")  # Ficar
+        time.sleep(1)
+        self.assertNotIn("/zodozu/?saiu=1", self.service.paths())
+        self.click(window, 620, 435)
+        self.wait_dialog("Sair desta página?")
+        self.keys("Return")  # Sair
+        self.assertTrue(wait_for(lambda: "/zodozu/?saiu=1" in self.service.paths(), 10))
 
-        class Server(ThreadingHTTPServer):
-            daemon_threads = True
+        # Kept again, then closed with its window's close button: the app ends without asking.
+        self.service.wait_report(2, 30)
+        self.click(window, 700, 330)
+        time.sleep(1)
+        self.display.run("wmctrl", "-c", TITLE)
+        self.assertEqual(app.wait(15), 0)
+        self.assertNotIn("Sair desta página?", self.window_names())
 
-            def get_request(self):
-                connection, address = self.socket.accept()
-                stand_in.connections += 1
-                return context.wrap_socket(connection, server_side=True), address
-
-            def handle_error(self, request, client_address):
-                pass  # a handshake the client broke off
-
-        self.http = Server(("127.0.0.1", 0), Handler)
-        self.origin = f"https://127.0.0.1:{self.http.server_address[1]}"
-        threading.Thread(target=self.http.serve_forever, daemon=True).start()
-
-    def stop(self):
-        self.http.shutdown()
-        self.http.server_close()
-
-
-class FailedLoads(AppTestCase):
-    def test_a_certificate_failure_is_said_and_the_page_never_shown_past_it(self):
-        # The shell's own window: the app's policy keeps its window on the test service's plain HTTP.
-        tls = TlsStandIn(self.home)
-        self.addCleanup(tls.stop)
-        self.launch(tls.origin + "/painel", executable=SHELL_WINDOW)
-        window = wait_for(lambda: self.display.find_window(SHELL_TITLE), 20)
-        self.assertTrue(window, "the shell's window did not appear")
-        self.assertTrue(wait_for(lambda: self.notice(window), 15), "nothing said the certificate is not valid")
-        connections = tls.connections
-        time.sleep(10)  # a page that failed for want of a network is tried again by now (2, 4 and 8 s)
-        self.assertEqual(tls.requests, [], "the page was asked for past the certificate")
-        self.assertEqual(tls.connections, connections, "tried again by itself")
-        click_notice_button(self, window)
-        self.assertTrue(wait_for(lambda: tls.connections > connections, 10), "the button did not try again")
-        self.assertTrue(wait_for(lambda: self.notice(window), 10), "the second failure said nothing")
-        self.assertEqual(tls.requests, [])
-
-    def test_a_server_error_is_said_over_its_page_and_tried_again_only_on_the_users_click(self):
-        self.service.panel_status = 503
-        _, window = self.launch_and_wait_for_window()
-        panel_asked = lambda: self.service.paths().count("/zodozu/")
-        self.assertTrue(wait_for(panel_asked, 20), "the panel was never asked for")
-        self.assertTrue(wait_for(lambda: self.notice(window), 10), "nothing said the server failed")
-        time.sleep(8)
-        self.assertEqual(panel_asked(), 1, "tried again by itself")
-        self.service.panel_status = 200
-        click_notice_button(self, window)
-        self.assertTrue(self.service.wait_report(1, 20), "the button did not bring the panel")
-        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
-
-
-class CaptivePortal(AppTestCase):
-    """NetworkManager's word on the network, from a stand-in of its D-Bus service (python3-dbusmock's
-    template) on a private system bus, where GIO's network monitor finds it."""
-
-    def network_manager(self, connectivity):
-        bus = PrivateBus(self, "system")
-        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=bus.address)
-        start(self, ["/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "networkmanager"], env)
-        self.assertTrue(wait_for(lambda: has_owner(bus, "org.freedesktop.NetworkManager"), 10))
-        # Set through the mock's own method: a template parameter would arrive with the wrong type.
-        self.set_connectivity(bus, connectivity)
-        return bus
-
-    def set_connectivity(self, bus, connectivity):
-        subprocess.run(["dbus-send", f"--bus={bus.address}", "--print-reply", "--dest=org.freedesktop.NetworkManager",
-                        "/org/freedesktop", "org.freedesktop.DBus.Mock.SetConnectivity", f"uint32:{connectivity}"],
-                       check=True, capture_output=True)
-
-    def test_behind_a_portal_the_browser_opens_its_sign_in_and_the_panel_comes_once_the_network_is_whole(self):
-        bus = self.network_manager(connectivity=2)  # NM_CONNECTIVITY_PORTAL
-        self.service.stop()  # the portal holds every connection back
-        _, window = self.launch_and_wait_for_window(extra_env={"DBUS_SYSTEM_BUS_ADDRESS": bus.address})
-        self.assertTrue(wait_for(lambda: self.notice(window), 20), "nothing said the network wants a sign-in")
-        click_notice_button(self, window)
-        self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the portal's sign-in did not reach the browser")
-        self.assertEqual(self.opened_urls(), [self.service.origin.rsplit(":", 1)[0] + "/"])
-        time.sleep(8)  # a page that failed for want of a network is tried again by now (2, 4 and 8 s)
-        self.service = type(self.service)(self.service.port).start()
-        self.addCleanup(self.service.stop)
-        self.assertEqual(self.service.wait_report(1, 1), [], "tried again by itself")
-        self.set_connectivity(bus, 4)  # signed in: NM_CONNECTIVITY_FULL
-        self.assertTrue(self.service.wait_report(1, 15), "the panel did not come once the network was whole")
-        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
+    def test_quit_ends_the_app_while_a_dialog_is_up(self):
+        app, _ = self.launch_panel("<script>setTimeout(() => alert('Aguarde'), 1000)</script>")
+        self.wait_dialog(f"{PANEL} diz")
+        self.keys("ctrl+q")
+        self.assertEqual(app.wait(15), 0)
 
 
-class HungPage(AppTestCase):
-    def test_a_hung_page_is_offered_a_reload_that_brings_it_back(self):
-        app, window = self.launch_and_wait_for_window()
-        panel = self.service.wait_report(1, 30)[0]
-        time.sleep(2)  # not while WebKit is still starting its spare process (see test_no_dead_ends)
-        hung = web_processes(app.process.pid)
-        for pid in hung:
-            os.kill(pid, signal.SIGSTOP)
-        self.addCleanup(lambda: [os.kill(p, signal.SIGCONT) for p in hung if os.path.exists(f"/proc/{p}")])
-        # WebKit finds the page unresponsive when it waits in vain for an answer, as to a key press.
-        self.click_in_page(window, panel, {"x": 0, "y": panel["height"] * 0.8, "width": panel["width"], "height": 0})
-        self.display.run("xdotool", "key", "a")
-        self.assertTrue(wait_for(lambda: self.notice(window), 20), "nothing said the page stopped answering")
-        click_notice_button(self, window)
-        self.assertTrue(self.service.wait_report(2, 30)[1:], "the reload did not bring the panel back")
-        self.assertTrue(wait_for(lambda: not self.notice(window), 5), "the notice stayed over the panel")
-        self.assertIsNone(app.process.poll())
+class SlowAnswer(BaseHTTPRequestHandler):
+    """Answers after two seconds, from another origin than the panel's."""
+
+    def log_message(self, *args):
+        pass
+
+    def do_GET(self):
+        time.sleep(2)
+        self.send_response(204)
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
 
 
-# The panel asks for a report, and for one the server does not have.
-DOWNLOADS = """<script>
-const get = (href) => { const a = document.createElement("a"); a.href = href; document.body.append(a); a.click(); };
-setTimeout(() => get("/v1/relatorios/entregas.csv?nome=entregas-de-hoje.csv"), 500);
+FILE_FIELD = """<input type="file" id="arquivo" accept=".csv,text/csv"
+  style="position:fixed;left:600px;top:300px;width:300px;height:60px">
+<button id="depois" style="position:fixed;left:600px;top:420px;width:300px;height:60px">depois</button>
+<script>
+const field = document.getElementById("arquivo");
+field.addEventListener("change", async () => {
+  const files = [...field.files];
+  NOTE({names: files.map((f) => f.name), text: await files[0].text()});
+});
+field.addEventListener("cancel", () => NOTE({cancelled: true}));
+setTimeout(() => field.click(), 1500);  // by itself: no picker
+// A click whose answer comes from the network seconds later: no picker either.
+document.getElementById("depois").addEventListener("click", () =>
+  fetch("SLOW", {mode: "cors"}).then(() => field.click()));
 </script>"""
 
 
-class Downloads(AppTestCase):
-    def register_file_manager(self):
-        """The stand-in browser also stands in for the file manager: it records the folder it is
-        asked to show."""
-        data, config = os.path.join(self.home, "data"), os.path.join(self.home, "config")
-        os.makedirs(os.path.join(data, "applications"), exist_ok=True)
-        os.makedirs(config, exist_ok=True)
-        browser = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake-browser")
-        with open(os.path.join(data, "applications", "zodozu-test-files.desktop"), "w", encoding="utf-8") as entry:
-            entry.write(f"[Desktop Entry]\nType=Application\nName=Arquivos\nExec={browser} %u\n"
-                        "MimeType=inode/directory;\n")
-        return "inode/directory=zodozu-test-files.desktop\n"
+class FilePicker(PageRequestsCase):
+    def test_an_upload_goes_through_the_real_file_chooser_only_for_the_users_click(self):
+        slow = LoopbackServer(SlowAnswer)
+        self.addCleanup(slow.stop)
+        upload = os.path.join(self.home, "entregas de hoje.csv")
+        with open(upload, "w", encoding="utf-8") as f:
+            f.write("entrega,estado\n7,pronta\n")
+        page = FILE_FIELD.replace("NOTE(", "((v) => " + note("v") + ")(").replace("SLOW", slow.origin + "/lento")
+        _, window = self.launch_panel(page)
+        chooser = lambda: self.display.find_window("^Escolher arquivo$")
+        time.sleep(3)
+        self.assertIsNone(chooser(), "the page opened the picker by itself")
+        self.click(window, 750, 450)
+        time.sleep(4)
+        self.assertIsNone(chooser(), "the picker opened seconds after the click, on the network's answer")
 
-    def test_a_finished_download_says_so_and_shows_its_folder(self):
-        self.service.panel_extra_html = DOWNLOADS
-        default = self.register_file_manager()
-        app, window = self.launch_and_wait_for_window()
-        with open(os.path.join(self.home, "config", "mimeapps.list"), "a", encoding="utf-8") as defaults:
-            defaults.write(default)
-        folder = os.path.join(self.home, "Downloads")
-        self.assertTrue(wait_for(lambda: os.path.exists(os.path.join(folder, "entregas-de-hoje.csv")), 30))
-        self.assertTrue(wait_for(lambda: self.notice(window), 10), "nothing said the download finished")
-        click_notice_button(self, window)
-        self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the folder was not shown")
-        self.assertEqual(self.opened_urls(), [folder])  # xdg-open hands a local folder over as a path
-        self.assertTrue(wait_for(lambda: not self.notice(window), 5))
+        self.click(window, 750, 330)
+        picker = wait_for(chooser, 15)
+        self.assertTrue(picker, f"the click opened no chooser; windows: {self.window_names()}")
+        self.assertIn(hex(int(self.display.find_window())),
+                      self.display.run("xprop", "-id", picker, "WM_TRANSIENT_FOR").lower())
+        self.keys("ctrl+l")
+        self.display.run("xdotool", "type", "--delay", "20", upload)
+        self.keys("Return")
+        notes = self.service.wait_notes(1, 15)
+        self.assertEqual(notes[-1], {"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"})
 
-    def test_a_failed_download_says_so(self):
-        # Nowhere to save: the downloads folder is a file.
-        with open(os.path.join(self.home, "Downloads"), "w", encoding="utf-8") as blocker:
-            blocker.write("not a folder\n")
-        self.service.panel_extra_html = DOWNLOADS
-        _, window = self.launch_and_wait_for_window()
-        self.assertTrue(wait_for(lambda: self.service.downloads_served, 30), "the download was not asked for")
-        self.assertTrue(wait_for(lambda: self.notice(window), 10), "nothing said the download failed")
+        self.click(window, 750, 330)
+        self.assertTrue(wait_for(chooser, 15))
+        self.keys("Escape")
+        self.assertEqual(self.service.wait_notes(2, 15)[-1], {"cancelled": True})
 
 
-# What the panel and a frame of another site ask, and what they are told; each posts it to /nota.
-PERMISSION_QUERIES = """
-const names = ["notifications", "geolocation", "camera", "microphone", "screen-wake-lock"];
-const query = async () => Object.fromEntries(await Promise.all(names.map(async (name) =>
-  [name, await navigator.permissions.query({name}).then((status) => status.state, (e) => "erro")])));
-const position = () => new Promise((done) =>
-  navigator.geolocation.getCurrentPosition(() => done("concedida"), (e) => done("erro " + e.code)));
-const note = (what) => fetch("/nota", {method: "POST", body: JSON.stringify(what)});
+RED_SQUARE = ("data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2280%22 height=%2280%22%3E"
+              "%3Crect width=%2280%22 height=%2280%22 fill=%22red%22/%3E%3C/svg%3E")
+MENU_PAGE = f"""
+<a href="/v1/relatorios/entregas.csv" style="position:fixed;left:600px;top:100px;font-size:30px">relatório</a>
+<img src="{RED_SQUARE}" style="position:fixed;left:600px;top:200px" width="80" height="80">
+<input id="erro" value="entregaa" spellcheck="true" style="position:fixed;left:600px;top:320px;width:300px;font-size:24px">
+<script>let edits = 0;
+document.getElementById("erro").addEventListener("input", (e) =>
+  NOTE({{edit: ++edits, value: e.target.value}}));</script>
 """
-PANEL_ASKS = ("<iframe src='http://localhost:{port}/anuncio' style='width:300px;height:100px;border:0'></iframe>"
-              "<script>" + PERMISSION_QUERIES + """
-(async () => {
-  const before = await query();
-  const geolocation = await position();
-  const after = await query();
-  const notification = Notification.permission;
-  if (notification === "granted") {
-    const shown = new Notification("Novo pedido", {body: "Pedido 42 chegou"});
-    shown.onclick = () => note({quem: "painel", clicada: true});
-  }
-  note({quem: "painel", before, geolocation, after, notification});
-})();
-</script>""")
-FRAME_ASKS = "<script>" + PERMISSION_QUERIES + """
-(async () => {
-  const before = await query();
-  const geolocation = await position();
-  const asked = await Notification.requestPermission();
-  const shown = new Notification("Anúncio", {body: "Clique aqui"});
-  const notification = await new Promise((done) => { shown.onshow = () => done("mostrada");
-                                                     shown.onerror = () => done("recusada"); });
-  note({quem: "anuncio", before, geolocation, asked, notification});
-})();
-</script>"""
 
 
-class Permissions(AppTestCase):
-    """The permission table through the page's own queries and requests, with the desktop's real
-    notification service (Debian's dunst, on the test's display and a private session bus)."""
+class ContextMenu(PageRequestsCase):
+    def menu(self, window, x, y):
+        """The context menu's items at a point of the page, as AT-SPI reads them; then closed."""
+        self.click(window, x, y, button=3)
+        time.sleep(1.5)
+        items = [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
+        self.keys("Escape")
+        time.sleep(0.5)
+        return items
 
-    def notification_service(self):
-        bus = PrivateBus(self, "session")
-        config = os.path.join(self.home, "dunstrc")
-        with open(config, "w", encoding="utf-8") as settings:
-            settings.write("[global]\n    mouse_left_click = do_action, close_current\n"
-                           "[urgency_normal]\n    timeout = 0\n")
-        start(self, ["dunst", "-conf", config], dict(self.display.env, DBUS_SESSION_BUS_ADDRESS=bus.address))
-        # Before the app asks: the bus would otherwise start a dunst of its own, with its defaults.
-        self.assertTrue(wait_for(lambda: has_owner(bus, "org.freedesktop.Notifications"), 10))
-        return bus
+    def test_the_menu_offers_only_what_works_in_the_window(self):
+        _, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
+        self.assertEqual(self.menu(window, 620, 115), ["Copy Link Location"])
+        self.assertEqual(self.menu(window, 640, 240), ["Copy Image"])
+        self.assertEqual(self.menu(window, 1000, 600), [], "the page's own menu held nothing that works here")
 
-    def notes_of(self, who, count=1):
-        wait_for(lambda: len([n for n in self.service.notes if n.get("quem") == who]) >= count, 30)
-        return [n for n in self.service.notes if n.get("quem") == who]
+        self.click(window, 700, 335)  # into the field
+        time.sleep(1)
+        field = self.menu(window, 640, 335)
+        # Brazilian Portuguese suggestions for the misspelt word, then the field's editing items.
+        self.assertIn("Ignore Spelling", field, "the field's word was not checked")
+        guesses = field[:field.index("Ignore Spelling")]
+        self.assertIn("entrega", guesses)
+        self.assertEqual(field[len(guesses):],
+                         ["Ignore Spelling", "Learn Spelling", "Desfazer", "Refazer", "Cut", "Copy", "Paste", "Delete",
+                          "Select All", "Insert Emoji", "Insert Unicode Control Character",
+                          "Insert Unicode Control Character", "LRM Left-to-right mark", "RLM Right-to-left mark",
+                          "LRE Left-to-right embedding", "RLE Right-to-left embedding",
+                          "LRO Left-to-right override", "RLO Right-to-left override",
+                          "PDF Pop directional formatting", "ZWS Zero width space", "ZWJ Zero width joiner",
+                          "ZWNJ Zero width non-joiner"])
 
-    def test_the_panel_is_granted_what_the_table_says_a_frame_nothing_and_its_notification_leads_back(self):
-        bus = self.notification_service()
-        self.service.panel_extra_html = PANEL_ASKS.replace("{port}", str(self.service.port))
-        self.service.frame_html = FRAME_ASKS
-        _, window = self.launch_and_wait_for_window(extra_env={"DBUS_SESSION_BUS_ADDRESS": bus.address})
-
-        panel = self.notes_of("painel")
-        self.assertTrue(panel, f"the panel said nothing: {self.service.notes}")
-        panel = panel[0]
-        self.assertEqual(panel["notification"], "granted")
-        self.assertEqual(panel["before"]["notifications"], "granted")
-        self.assertEqual(panel["before"]["screen-wake-lock"], "granted")
-        # Refused at once; WebKit itself reports "prompt" for a refused kind until the page has asked.
-        self.assertEqual(panel["geolocation"], "erro 1")
-        self.assertEqual(panel["after"]["geolocation"], "denied")
-        for name in ("geolocation", "camera", "microphone"):
-            self.assertIn(panel["before"][name], ("prompt", "denied"), name)
-
-        frame = self.notes_of("anuncio")
-        self.assertTrue(frame, f"the frame said nothing: {self.service.notes}")
-        frame = frame[0]
-        self.assertEqual(frame["geolocation"], "erro 1")
-        self.assertEqual((frame["asked"], frame["notification"]), ("denied", "recusada"))
-
-        dunst = lambda: self.display.run("xdotool", "search", "--onlyvisible", "--class", "dunst")
-        self.assertTrue(wait_for(dunst, 10), "the desktop shows no notification")
-        count = subprocess.run(["dunstctl", "count", "displayed"], capture_output=True, text=True,
-                               env=dict(self.display.env, DBUS_SESSION_BUS_ADDRESS=bus.address)).stdout.strip()
-        self.assertEqual(count, "1", "the frame's notification was shown too")
-
-        other = self.display.other_window()
-        self.addCleanup(other.kill)
-        self.assertTrue(wait_for(lambda: self.display.active_window_name() != TITLE, 5))
-        bubble = dunst().splitlines()[0]
-        x, y, width, height = self.display.geometry(bubble)
-        self.display.run("xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1")
-        self.assertTrue(wait_for(lambda: self.display.active_window_name() == TITLE, 10),
-                        "a click on the notification did not bring the window forward")
-        self.assertTrue(self.notes_of("painel", 2)[1:], "the panel did not hear of the click")
+        # Undo in the field does what it says.
+        self.click(window, 700, 335)
+        time.sleep(0.5)
+        self.keys("End")
+        self.display.run("xdotool", "type", "--delay", "50", "xyz")
+        self.click(window, 640, 335, button=3)
+        time.sleep(1.5)
+        undo = next(n for n in self.accessible() if n["role"] == "menu item" and n["name"] == "Desfazer")
+        self.assertIn("sensitive", undo["states"])
+        self.accessible("do", "menu item", "Desfazer")
+        last = lambda: max(self.service.notes, key=lambda n: n["edit"]) if self.service.notes else {}
+        self.assertTrue(wait_for(lambda: last().get("edit", 0) > 3, 10), self.service.notes)
+        self.assertEqual(last()["value"], "entregaa", "Desfazer left the typing")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "webshell/page_requests.h"
 #include "webshell/result.h"
 
 namespace url {
@@ -109,6 +110,8 @@ struct WindowConfig {
   // Whether a top-level page at an address holds the window's permission grants (the service's
   // site); see permission_table.h. Pure. Empty: none does.
   std::function<bool(const url::Url&)> holds_grants = {};
+  // What the window says in the dialogs, file pickers and menus a page asks for.
+  PageRequestTexts page_texts = {};
 };
 
 namespace detail {

@@ -13,7 +13,7 @@
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
-#include "gtk_page_requests.h"
+#include "gtk_permissions.h"
 
 namespace webshell::gtk {
 
@@ -28,6 +28,7 @@ struct WebState {
   std::vector<std::string> shell_only;  // address prefixes only the shell loads
   App* app = nullptr;                   // whose browser and file manager the windows' notices lead to
   NotificationOrigins notification_origins = std::make_shared<std::vector<std::string>>();
+  std::string app_name;  // names the shell's own pages in their dialogs
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -59,6 +60,7 @@ class GtkPlatform final : public detail::Platform {
  private:
   Result<> make_web_state(App& app);
   Result<> load_page_bridge(App& app);
+  static void check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages);
 
   Owned<GtkApplication> application_;
   std::optional<detail::PageZoom> page_zoom_;

@@ -8,7 +8,9 @@
 #include "bridge_protocol.h"
 #include "gtk_downloads.h"
 #include "gtk_notice.h"
+#include "gtk_page_failures.h"
 #include "gtk_page_requests.h"
+#include "gtk_permissions.h"
 #include "gtk_platform.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
@@ -134,6 +136,7 @@ class WebWindow final : public detail::NativeWindow {
   GtkWidget* menu_bar_ = nullptr;  // owned by the window
   std::unique_ptr<NoticeOverlay> notice_;
   detail::WindowController controller_;
+  std::unique_ptr<PageRequests> page_requests_;
   std::function<void()> gone_;
 };
 
@@ -165,6 +168,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
                               static_cast<int>(config.height) + bar_height + titlebar_height(box));
   take_drops();
   refuse_unasked_printing(view_);
+  page_requests_ = std::make_unique<PageRequests>(window_.get(), view_, config.page_texts, web.app_name);
   add_window_actions(window_.get(), view_);
   if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
 
@@ -175,7 +179,8 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_message), this);
-  answer_page_requests(view_, controller_);
+  answer_permissions(view_, controller_);
+  report_page_failures(view_, controller_);
   if (auto origin = controller_.granted_home_origin()) web.notification_origins->push_back(*origin);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
@@ -192,7 +197,8 @@ WebWindow::~WebWindow() {
   remove_window_actions(window_.get());
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_, this);
-  stop_answering_page_requests(view_, controller_);
+  stop_answering_permissions(view_, controller_);
+  stop_reporting_page_failures(view_, controller_);
   gtk_window_destroy(window_.get());
 }
 

@@ -79,7 +79,7 @@ struct Fixture {
   std::string notice_text() const { return record->notice ? record->notice->text : ""; }
 };
 
-TEST(PageRequests, ACertificateFailureIsSaidAndTriedAgainOnlyOnTheUsersClick) {
+TEST(WindowOutcomes, ACertificateFailureIsSaidAndTriedAgainOnlyOnTheUsersClick) {
   Fixture f;
   f.shows(kPanel);
   f.fails("https://p.test/relatorio", LoadFailure::kCertificate);
@@ -94,7 +94,7 @@ TEST(PageRequests, ACertificateFailureIsSaidAndTriedAgainOnlyOnTheUsersClick) {
   EXPECT_FALSE(f.record->notice);
 }
 
-TEST(PageRequests, AStartPageThatCouldNotHandOffKeepsItsOneWayOn) {
+TEST(WindowOutcomes, AStartPageThatCouldNotHandOffKeepsItsOneWayOn) {
   Fixture f;
   f.shows(kIntro);
   f.fails(kPanel, LoadFailure::kCertificate);
@@ -102,7 +102,7 @@ TEST(PageRequests, AStartPageThatCouldNotHandOffKeepsItsOneWayOn) {
   EXPECT_EQ(f.record->notice->close, "") << "the notice is all the start page has";
 }
 
-TEST(PageRequests, BehindACaptivePortalTheBrowserOpensItsSignInAndTheNetworksReturnBringsThePage) {
+TEST(WindowOutcomes, BehindACaptivePortalTheBrowserOpensItsSignInAndTheNetworksReturnBringsThePage) {
   Fixture f;
   f.shows(kIntro);
   f.platform.network = Connectivity::kPortal;
@@ -117,7 +117,7 @@ TEST(PageRequests, BehindACaptivePortalTheBrowserOpensItsSignInAndTheNetworksRet
   EXPECT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/zodozu/"))"});
 }
 
-TEST(PageRequests, OfflineIsStillTriedAgainByItself) {
+TEST(WindowOutcomes, OfflineIsStillTriedAgainByItself) {
   Fixture f;
   f.shows(kIntro);
   f.platform.network = Connectivity::kNone;
@@ -127,7 +127,7 @@ TEST(PageRequests, OfflineIsStillTriedAgainByItself) {
   EXPECT_FALSE(f.record->notice);
 }
 
-TEST(PageRequests, AServerErrorPageCarriesItsNoticeUntilAnotherPageCommits) {
+TEST(WindowOutcomes, AServerErrorPageCarriesItsNoticeUntilAnotherPageCommits) {
   Fixture f;
   f.shows(kIntro);
   f.controller->main_response(kPanel, 503);
@@ -154,7 +154,7 @@ TEST(PageRequests, AServerErrorPageCarriesItsNoticeUntilAnotherPageCommits) {
 }
 
 // A one-time code the server failed on is never sent again: trying again goes home.
-TEST(PageRequests, AServerErrorOnAOneTimeAddressTriesHomeInstead) {
+TEST(WindowOutcomes, AServerErrorOnAOneTimeAddressTriesHomeInstead) {
   Fixture f;
   f.controller = std::make_unique<WindowController>(
       f.platform, f.window, f.config, std::vector<std::string>{"https://p.test/troca"}, f.app.get());
@@ -169,7 +169,7 @@ TEST(PageRequests, AServerErrorOnAOneTimeAddressTriesHomeInstead) {
   EXPECT_EQ(f.record->loads.back(), kPanel);
 }
 
-TEST(PageRequests, AHungPageIsOfferedAReloadThatEndsItsProcess) {
+TEST(WindowOutcomes, AHungPageIsOfferedAReloadThatEndsItsProcess) {
   Fixture f;
   f.shows(kPanel);
   f.controller->responsiveness_changed(false);
@@ -187,7 +187,7 @@ TEST(PageRequests, AHungPageIsOfferedAReloadThatEndsItsProcess) {
   EXPECT_FALSE(f.record->notice);
 }
 
-TEST(PageRequests, APageThatAnswersAgainInTimeSaysNothing) {
+TEST(WindowOutcomes, APageThatAnswersAgainInTimeSaysNothing) {
   Fixture f;
   f.shows(kPanel);
   f.controller->responsiveness_changed(false);
@@ -202,7 +202,7 @@ TEST(PageRequests, APageThatAnswersAgainInTimeSaysNothing) {
   EXPECT_EQ(f.record->processes_ended, 0);
 }
 
-TEST(PageRequests, AFinishedDownloadIsNamedAndShownInTheFileManager) {
+TEST(WindowOutcomes, AFinishedDownloadIsNamedAndShownInTheFileManager) {
   Fixture f;
   f.shows(kPanel);
   f.controller->download_finished("/home/u/Downloads/entregas 2.csv");
@@ -216,7 +216,7 @@ TEST(PageRequests, AFinishedDownloadIsNamedAndShownInTheFileManager) {
   EXPECT_EQ(f.record->notice->action, "");
 }
 
-TEST(PageRequests, PermissionsFollowThePageOnScreen) {
+TEST(WindowOutcomes, PermissionsFollowThePageOnScreen) {
   Fixture f;
   f.shows(kIntro);
   EXPECT_EQ(f.controller->permission_asked(PagePermission::kNotifications, Frame::kUnknown),
