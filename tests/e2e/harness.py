@@ -92,7 +92,7 @@ def session_bus(env):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), executable=APP):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), program=APP):
         env = dict(display.env if display else os.environ)
         if display is None:
             env.pop("DISPLAY", None)
@@ -113,7 +113,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([*wrapper, executable, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, program, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -172,6 +172,14 @@ def web_processes(pid):
     return [p for p in mine if os.path.basename(commands.get(p, b"")) == b"WebKitWebProcess"]
 
 
+def unavailable(test, reason):
+    """Skips `test` where this machine cannot check it; under CI (CI=true), whose machine is set up
+    for every check, fails it instead, so that no check silently stops running there."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason + ": every check must run under CI")
+    test.skipTest(reason)
+
+
 def hand_over(path, message: bytes):
     """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
@@ -208,12 +216,12 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def launch(self, *args, display=True, extra_env=None, wrapper=(), executable=APP):
+    def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
         """`wrapper`: a command the app runs under (for example strace), its arguments first;
-        `executable`: another program of the shell's than the app (SHELL_WINDOW)."""
+        `program`: another program on the shell in place of the app."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env, wrapper, executable)
+        app = App(self.display if display else None, self.home, args, env, wrapper, program)
         self.addCleanup(app.stop)
         return app
 

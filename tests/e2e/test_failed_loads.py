@@ -68,7 +68,7 @@ class FailedLoads(AppTestCase):
         # The shell's own window: the app's policy keeps its window on the test service's plain HTTP.
         tls = TlsStandIn(self.home)
         self.addCleanup(tls.stop)
-        self.launch(tls.origin + "/painel", executable=SHELL_WINDOW)
+        self.launch(tls.origin + "/painel", program=SHELL_WINDOW)
         window = wait_for(lambda: self.display.find_window(SHELL_TITLE), 20)
         self.assertTrue(window, "the shell's window did not appear")
         self.assertTrue(wait_for(lambda: self.notice(window), 15), "nothing said the certificate is not valid")

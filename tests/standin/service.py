@@ -65,6 +65,7 @@ class Service:
         self.notes = []  # what pages post to /nota, decoded
         self.downloads_served = 0
         self.frames = []  # (time received, the page's frame count), from the frame counter
+        self.signal = threading.Event()  # answers every request to /sinal once a test sets it
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -170,6 +171,10 @@ class Service:
             with self.report_event:
                 self.notes.append(json.loads(body or b"null"))
                 self.report_event.notify_all()
+            return self._send(h, 204)
+        if url.path == "/sinal":
+            # A page that waits for the test's word with fetch("/sinal"), doing nothing meanwhile.
+            self.signal.wait(300)
             return self._send(h, 204)
         if url.path.startswith("/instavel/"):
             return self._unstable(h)

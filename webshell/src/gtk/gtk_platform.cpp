@@ -91,19 +91,9 @@ void draw_scrollbars_still() {
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 }
 
-// GDK's flags as given, plus one: the user may be debugging with others. GDK separates them with
-// commas, colons, semicolons or spaces, and a name may begin another (newer GTKs have
-// "gl-disable-gles").
 void add_gdk_debug_flag(const char* flag) {
   const char* given = g_getenv("GDK_DEBUG");
-  if (!given || !*given) {
-    g_setenv("GDK_DEBUG", flag, TRUE);
-    return;
-  }
-  g_auto(GStrv) flags = g_strsplit_set(given, ",:; ", -1);
-  if (g_strv_contains(flags, flag)) return;
-  std::string both = std::string(given) + "," + flag;
-  g_setenv("GDK_DEBUG", both.c_str(), TRUE);
+  g_setenv("GDK_DEBUG", detail::with_gdk_debug_flag(given ? given : "", flag).c_str(), TRUE);
 }
 
 // Device nodes through which a GL driver reaches a GPU: DRM's, NVIDIA's own and WSL's.
