@@ -20,6 +20,7 @@ import displays  # noqa: E402
 from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
+SHELL_WINDOW = CONFIG["shell_window"]  # the shell's window alone, without the app's policy
 
 
 def socket_path(runtime_folder=None):

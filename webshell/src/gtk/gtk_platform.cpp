@@ -14,6 +14,7 @@
 
 #include "../rendering_choice.h"
 #include "bridge_protocol.h"
+#include "gtk_downloads.h"
 #include "gtk_scheme.h"
 
 namespace webshell::gtk {
@@ -266,9 +267,11 @@ Result<> GtkPlatform::make_web_state(App& app) {
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   handle_downloads(web_.session.get());
+  web_.app = &app;
 
   web_.context = adopt(webkit_web_context_new());
   register_local_scheme(web_.context.get(), app.context().assets);
+  allow_notifications_from(web_.context.get(), web_.notification_origins);
   check_spelling(web_.context.get(), app.context().spelling_languages);
   web_.app_name = app.context().identity.name;
   return load_page_bridge(app);
