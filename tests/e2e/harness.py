@@ -191,6 +191,29 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
+    def session_bus(self, services=("org.a11y.Bus",)):
+        """A session bus of the test's own that starts the named services of the machine's (by
+        default the accessibility bus, which every desktop session has, and no others: which
+        portals or daemons a machine has installed is no concern of the app's); they see the
+        display and the test's home. Its address, for the app's DBUS_SESSION_BUS_ADDRESS; it stops
+        with the test."""
+        folder = os.path.join(self.home, "bus-services")
+        os.makedirs(folder, exist_ok=True)
+        for name in services:
+            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
+        config = os.path.join(self.home, "session-bus.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>""")
+        env = dict(self.display.env, HOME=self.home, XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
+        place_wayland_socket(env)
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(), bus.stdout.close()))
+        return bus.stdout.readline().strip()
+
     def launch(self, *args, display=True, extra_env=None, wrapper=()):
         """`wrapper`: a command the app runs under (for example strace), its arguments first."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}

@@ -212,8 +212,13 @@ void trim_heap_when_still(GtkWindow* window) {
         G_OBJECT(widget), "webshell-heap-trim", new HeapTrimWhenStill(gtk_widget_get_frame_clock(widget)),
         +[](gpointer trim) { delete static_cast<HeapTrimWhenStill*>(trim); });
   };
-  // A window realised again has a new frame clock.
+  // The watch lives as long as the window's frame clock: GDK destroys the clock's handlers with its
+  // surface, after "unrealize", and a window realised again has a new clock.
+  auto detach = +[](GtkWidget* widget, gpointer) {
+    g_object_set_data(G_OBJECT(widget), "webshell-heap-trim", nullptr);
+  };
   g_signal_connect(window, "realize", G_CALLBACK(attach), nullptr);
+  g_signal_connect(window, "unrealize", G_CALLBACK(detach), nullptr);
   if (gtk_widget_get_realized(GTK_WIDGET(window))) attach(GTK_WIDGET(window), nullptr);
 }
 
