@@ -16,7 +16,7 @@ packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream
-  sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
+  sway weston wtype python3-gi gir1.2-gtk-4.0
   at-spi2-core gir1.2-atspi-2.0
 )
 if [ "${1:-}" = "--list" ]; then

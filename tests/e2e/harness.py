@@ -2,6 +2,7 @@
 the private displays of displays.py (X11, sway, weston) set to look for the main window."""
 import json
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -20,6 +21,7 @@ import displays  # noqa: E402
 from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
+LAUNCHER = os.path.join(HERE, "helpers", "launcher.py")
 
 
 def socket_path(runtime_folder=None):
@@ -52,8 +54,23 @@ class WaylandDisplay(displays.SwayDisplay):
     title = TITLE
 
     def activation_token(self):
-        """A token from the compositor, as a launcher gets one for the program it starts."""
-        return self.run(CONFIG["activation_token"], check=True)
+        """A token from the compositor, asked for as a desktop's launcher asks: from its own window,
+        which has the focus, when the user presses Enter in it (helpers/launcher.py). The launcher
+        stays open, as many do, until the display closes."""
+        env = dict(self.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="zodozu-launcher-"))
+        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+        place_wayland_socket(env)
+        launcher = subprocess.Popen(["/usr/bin/python3", LAUNCHER, "lançador"], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(launcher)
+        if not wait_for(lambda: self.active_window_name() == "lançador", 10):
+            raise RuntimeError("the launcher did not take the focus")
+        self.keys("-k", "Return")
+        ready, _, _ = select.select([launcher.stdout], [], [], 10)
+        token = launcher.stdout.readline().strip() if ready else ""
+        if not token:
+            raise RuntimeError("the compositor gave the launcher no token")
+        return token
 
 
 class WestonDisplay(displays.WestonDisplay):
