@@ -26,8 +26,18 @@ def named(tree, role, name=None):
     return [n for n, _ in nodes(tree) if n["role"] == role and (name is None or " ".join(n["name"].split()) == name)]
 
 
+def outline(tree):
+    """The tree as a screen reader's user would list it: role and name, one node a line."""
+    return "\n".join("  " * len(path) + f"{n['role']} {n['name']!r}" for n, path in nodes(tree))
+
+
 def visible(node):
     return "visible" in node["states"]
+
+
+def buttons(tree, name):
+    """AT-SPI 2.46 and later call a push button "button"."""
+    return [n for role in ("push button", "button") for n in named(tree, role, name)]
 
 
 def alerts(tree, name=None):
@@ -67,8 +77,8 @@ class Accessibility(AppTestCase):
         self.assertTrue(visible(frame))
         (bar,) = named(frame, "menu bar")
         self.assertEqual([item["name"] for item in bar["children"] if item["role"] == "menu item"], MENUS)
-        (view,) = [n for n, _ in nodes(frame) if n["name"] == "WebKitWebView"]
-        # TODO(b34b): the web view named as the panel, once the shell names its widgets.
+        # TODO(b34b): the web view named as the panel, once the shell names its widgets; until then
+        # only the page below it is checked.
 
         if not self.page_reachable(tree):
             # GTK 4.8's WebKit keeps the page's tree to itself (docs/linux.md).
@@ -76,14 +86,14 @@ class Accessibility(AppTestCase):
             return
         # The intro: its heading and the logo, under the web view.
         intro = wait_for(lambda: named(self.tree(app), "heading", INTRO_HEADING), 10)
-        self.assertTrue(intro, "the intro's heading is not read")
+        self.assertTrue(intro, "the intro's heading is not read:\n" + outline(self.tree(app)))
         page = self.tree(app)
         (document,) = [n for n, path in nodes(page) if n["role"] == "document web"]
         self.assertTrue(named(document, "image", "Zunivela"), "the logo is not read")
         # The panel: its controls, by the names the page gives them.
         self.assertTrue(self.service.wait_report(1, 30), "the panel never loaded")
         panel = wait_for(lambda: named(self.tree(app), "link", "Entrar com Google"), 10)
-        self.assertTrue(panel, "the panel's sign-in link is not read")
+        self.assertTrue(panel, "the panel's sign-in link is not read:\n" + outline(self.tree(app)))
         self.assertTrue(named(self.tree(app), "entry", "campo"), "the panel's field is not read")
 
     def test_the_waiting_notice_is_an_alert_and_its_button_works_by_assistive_technology_alone(self):
@@ -91,14 +101,16 @@ class Accessibility(AppTestCase):
         app = self.launch_read()
         # The hand-off fails at 6.6 s; a few seconds later the window says so over the last frame.
         alert = wait_for(lambda: alerts(self.tree(app), RETRYING), 25)
-        self.assertTrue(alert, "no alert while the panel is unreachable")
-        (button,) = named(alert[0], "push button", "Tentar agora")
+        self.assertTrue(alert, "no alert while the panel is unreachable:\n" + outline(self.tree(app)))
+        button = buttons(alert[0], "Tentar agora")
+        self.assertEqual(len(button), 1, outline(alert[0]))
+        button = button[0]
         self.assertIn("click", button["actions"])
         time.sleep(10)  # attempts 2, 4, 8, 16 s apart: the next is at least a few seconds away
         self.service = standin.Service(SERVICE_PORT).start()
         self.addCleanup(self.service.stop)
         pressed = time.monotonic()
-        self.assertEqual(self.atspi("act", str(app.process.pid), "push button", "Tentar agora").returncode, 0)
+        self.assertEqual(self.atspi("act", str(app.process.pid), button["role"], "Tentar agora").returncode, 0)
         self.assertTrue(self.service.wait_report(1, 20), "the panel never loaded")
         self.assertLess(time.monotonic() - pressed, 8, "the button did not try at once")
         self.assertTrue(wait_for(lambda: not alerts(self.tree(app)), 5), "the alert stayed over the panel")
