@@ -45,6 +45,8 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   apt_install nodejs npm
 fi
 
-if [ -f package-lock.json ] && [ ! -d node_modules/playwright-core ]; then
+# Again when the lock file has changed since the last install.
+if [ -f package-lock.json ] && { [ ! -d node_modules/playwright-core ] ||
+                                 [ package-lock.json -nt node_modules/.package-lock.json ]; }; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
