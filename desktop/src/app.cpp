@@ -82,7 +82,11 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
       if (sign_in) (void)pending->started();
       if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(address);
     };
-    if (decision.ask) return {decision.allow, {sign_in_question(request.recovering), std::move(launch)}};
+    if (decision.ask)
+      return {decision.allow,
+              {decision.starts_sign_in ? sign_in_question(request.recovering)
+                                       : launch_question(*decision.open_in_browser),
+               std::move(launch)}};
     switch (limits.take(decision, request.user_initiated)) {
       case Launch::kNow:
         launch();

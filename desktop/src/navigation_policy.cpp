@@ -70,12 +70,15 @@ NavigationDecision sign_in(const webshell::NavigationRequest& request, std::stri
   return {false, std::move(address), true, !certain || request.recovering};
 }
 
-// Google's account pages: from the top-level page's own navigation, or the user's click; a frame's
-// or another page's on its own is cancelled quietly.
+// An address outside the window, for the top-level page: opened from its own page's navigation or
+// the user's click, asked where the platform cannot place who started it, and cancelled quietly for
+// another site's document or a frame.
 NavigationDecision leave_for_browser(const webshell::NavigationRequest& request, std::string address) {
   if (judged_later(request)) return {};
   if (request.user_initiated || (request.frame == Frame::kMain && by_own_page(request)))
     return {false, std::move(address), false};
+  if (request.frame == Frame::kMain && request.initiator == Initiator::kUnknown)
+    return {false, std::move(address), false, true};
   return cancel();
 }
 
@@ -121,11 +124,9 @@ NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
   if (request.frame != Frame::kMain) return {};
   // A page of another site may not move the window without the user.
   if (request.initiator == Initiator::kOtherPage && !request.user_initiated) return cancel();
-  // The window itself stays on our own pages; a web address elsewhere opens in the browser instead,
-  // when the user or our own page asked for it.
+  // The window itself stays on our own pages; a web address elsewhere opens in the browser instead.
   if (may_show(target, sites)) return {};
-  if (is_web(target) && (request.user_initiated || by_own_page(request)))
-    return {false, target.href(), false};
+  if (is_web(target)) return leave_for_browser(request, target.href());
   return cancel();
 }
 

@@ -132,13 +132,14 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://user@accounts.google.com/o", kSubFrame, true, nullptr},
       {"https://accounts.google.com:8443/o", kSubFrame, true, nullptr},
       {"http://accounts.google.com/", kSubFrame, true, nullptr},
-      // Without a click, only the top-level page's own navigation goes to Google's pages: a frame's,
-      // another site's or one nobody can place is cancelled quietly. Where the frame is not known
+      // Without a click, only the top-level page's own navigation goes to Google's pages: a frame's
+      // or another site's is cancelled quietly, and one nobody can place is asked of the user. Where the
+      // frame is not known
       // yet, it goes on, to be judged again once the platform names it (a click too: it is the
       // frame that decides).
       {"https://accounts.google.com/o", kSubFrame, false, nullptr},
       {"https://accounts.google.com/o", kMainByOther, false, nullptr},
-      {"https://accounts.google.com/o", kMainUnplaced, false, nullptr},
+      {"https://accounts.google.com/o", kMainUnplaced, false, "https://accounts.google.com/o", false, true},
       {kStart, kUnknownFrame, true, nullptr},
       {kStart, kUnknownByUser, true, nullptr},
       {"https://accounts.google.com/o", kUnknownFrame, true, nullptr},
@@ -160,13 +161,13 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://evil.example/", kMainByOther, false, nullptr},
       {"https://evil.example/", kMainOtherUser, false, "https://evil.example/"},
       // Elsewhere on the web, the top-level page opens in the browser instead when its own page or
-      // the user asked; one nobody can place is cancelled; anything else is cancelled.
+      // the user asked; one nobody can place is asked of the user; anything else is cancelled.
       {"https://zunivela.com.br.evil.example/", kMainFrame, false, "https://zunivela.com.br.evil.example/"},
       {"https://evilzunivela.com.br/", kMainFrame, false, "https://evilzunivela.com.br/"},
       {"http://api.zunivela.com.br/zodozu/", kMainFrame, false, "http://api.zunivela.com.br/zodozu/"},
       {"https://evil.example/", kMainByUser, false, "https://evil.example/"},
       {"https://evil.example/", kMainFrame, false, "https://evil.example/"},
-      {"https://evil.example/", kMainUnplaced, false, nullptr},
+      {"https://evil.example/", kMainUnplaced, false, "https://evil.example/", false, true},
       {"mailto:a@b.example", kMainByUser, false, nullptr},
       {"file:///etc/passwd", kMainByUser, false, nullptr},
       {"about:blank", kMainFrame, false, nullptr},

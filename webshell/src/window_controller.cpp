@@ -84,16 +84,19 @@ bool WindowController::main_frame_redirected(std::string_view target) {
 // The top-level page's request, now certain to be one: a new load, or a redirect of the one under
 // way, which carries the start of that load.
 bool WindowController::judge_main_load(std::string_view target, bool redirect, const NavigationFacts& facts) {
+  bool fresh = false;
   if (redirect && main_load_) {
     if (main_load_->refused) return false;  // refused already, perhaps sent to the browser: once is enough
   } else if (redirect || !main_load_ || main_load_->current != target || main_load_->requested) {
     start_main_load(target);
+    fresh = true;
   }
   auto& load = *main_load_;
-  // The platform's word on who started it outweighs what the window could tell before.
-  if (!redirect && facts.starter != Starter::kUnknown) {
+  // The platform's word on who started it outweighs what the window could tell before; a redirect
+  // keeps the start of the load it belongs to, unless it is the first the window hears of that load.
+  if ((!redirect || fresh) && facts.starter != Starter::kUnknown) {
     load.initiator = initiator_of(target, facts);
-    load.requested = true;
+    load.requested = !redirect;
   }
   load.current = target;
   load.judged = true;
@@ -128,7 +131,7 @@ void WindowController::committed(std::string_view target) {
   shell_load_.clear();
   committed_ = target;
   if (may_show(target)) {
-    last_shown_ = target;
+    if (!is_shell_only(target)) last_shown_ = target;
     return;
   }
   // Never a blank or foreign window with no way back: the last page it could show comes back.
@@ -166,7 +169,12 @@ void WindowController::web_process_terminated() {
 }
 
 // At once a few times a minute; past that on the retry's schedule, while someone can see the window.
+// A one-time address never comes back: the home address does.
 void WindowController::bring_back(std::string target) {
+  if (is_shell_only(target)) {
+    recovering_ = true;
+    target = home_url_;
+  }
   if (reloads_.take(platform_.now())) return load(target);
   schedule_retry(retry_.failed(std::move(target)));
 }

@@ -1,4 +1,7 @@
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 #include "../bridge_host.h"
 #include "../local_scheme.h"
@@ -315,6 +318,34 @@ class CocoaWindow final : public detail::NativeWindow {
   bool closed_ = false;
 };
 
+// Addresses only the shell loads: no page's subresource (a script's fetch, an image) may request
+// one. Navigations to them are the window controller's to refuse. The rule list compiles on its
+// own queue; the exchange comes long after the window opens.
+void block_shell_only(WKUserContentController* content, const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) return;
+  nlohmann::json rules = nlohmann::json::array();
+  for (const auto& prefix : prefixes) {
+    std::string pattern = "^";
+    for (char c : prefix) {
+      if (std::strchr(".*+?^$[](){}|\\", c)) pattern += '\\';
+      pattern += c;
+    }
+    rules.push_back({{"trigger",
+                      {{"url-filter", pattern},
+                       {"resource-type",
+                        {"image", "style-sheet", "script", "font", "raw", "svg-document", "media", "popup",
+                         "ping", "fetch", "websocket", "other"}}}},
+                     {"action", {{"type", "block"}}}});
+  }
+  __weak WKUserContentController* weak = content;
+  [[WKContentRuleListStore defaultStore]
+      compileContentRuleListForIdentifier:@"webshell-shell-only"
+                   encodedContentRuleList:ns_string(rules.dump())
+                        completionHandler:^(WKContentRuleList* list, NSError*) {
+                          if (list) [weak addContentRuleList:list];
+                        }];
+}
+
 WKWebViewConfiguration* web_configuration(App& app) {
   WKWebViewConfiguration* setup = [[WKWebViewConfiguration alloc] init];
   // The system's persistent store: the panel's cookies and storage survive a restart.
@@ -323,6 +354,7 @@ WKWebViewConfiguration* web_configuration(App& app) {
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
   register_local_scheme(setup, app.context().assets);
   attach_page_bridge(app, setup.userContentController);
+  block_shell_only(setup.userContentController, app.context().shell_only);
   return setup;
 }
 

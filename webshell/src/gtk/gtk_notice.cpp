@@ -37,8 +37,6 @@ NoticeOverlay::NoticeOverlay(GtkWidget* content)
   gtk_widget_set_valign(box_, GTK_ALIGN_START);
   gtk_widget_set_margin_top(box_, 16);
   gtk_widget_set_valign(label_, GTK_ALIGN_CENTER);
-  gtk_label_set_wrap(GTK_LABEL(label_), TRUE);
-  gtk_label_set_max_width_chars(GTK_LABEL(label_), 60);
   gtk_box_append(GTK_BOX(box_), label_);
   gtk_box_append(GTK_BOX(box_), button_);
   gtk_box_append(GTK_BOX(box_), close_);
