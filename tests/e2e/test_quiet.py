@@ -16,9 +16,14 @@ WEB_PROCESS_NAME = re.compile(r"\((WebKitWebProcess|process):\d+\): GLib-GIO-WAR
                               r"The connection is closed")
 
 
+# The sound stack, on a machine with no sound card (CI's): ALSA and OpenAL as GStreamer's sinks
+# try them for the intro's sound, where those are installed.
+NO_SOUND_CARD = re.compile(r"(ALSA lib |AL lib: ).*")
+
+
 class QuietOnX11(AppTestCase):
     maxDiff = None
-    not_ours = (WEB_PROCESS_NAME,)
+    not_ours = (WEB_PROCESS_NAME, NO_SOUND_CARD)
 
     def end(self, app, way):
         if isinstance(way, str):
@@ -44,7 +49,7 @@ class QuietOnWayland(QuietOnX11):
     display_kind = WaylandDisplay
     # GDK in WebKit's web processes, whose sandbox looks like a Flatpak to it, reads the desktop's
     # settings on Wayland from the settings portal only, and says so where the session has none.
-    not_ours = (WEB_PROCESS_NAME,
+    not_ours = (WEB_PROCESS_NAME, NO_SOUND_CARD,
                 re.compile(r"\(process:\d+\): Gdk-WARNING \*\*: [\d:.]+: Failed to read portal settings: .*"))
 
     def end(self, app, way):
