@@ -45,8 +45,7 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   apt_install nodejs npm
 fi
 
-# Again when the lock file has changed since the last install.
-if [ -f package-lock.json ] && { [ ! -d node_modules/playwright-core ] ||
-                                 [ package-lock.json -nt node_modules/.package-lock.json ]; }; then
+# Again when what is installed is not what package.json names (npm ls tells, offline).
+if [ -f package-lock.json ] && ! npm ls --silent >/dev/null 2>&1; then
   npm ci --no-audit --no-fund --loglevel=error
 fi
