@@ -73,7 +73,9 @@ class SignInEdges(AppTestCase):
                 self.assertTrue(wait_for(lambda: code in self.service.exchanged_codes(), 15),
                                 "the code of the sign-in this run started was dropped")
                 app.stop()
-                subprocess.run(["umount", data], check=True)
+                # WebKit's network process, which holds the data folder, ends a moment after the app.
+                umount = lambda: subprocess.run(["umount", data], stderr=subprocess.DEVNULL).returncode == 0
+                self.assertTrue(wait_for(umount, 15), "something still holds the data folder after the app ended")
 
 
 if __name__ == "__main__":
