@@ -17,7 +17,7 @@ packages=(
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream
   sway weston wtype python3-gi gir1.2-gtk-4.0
-  at-spi2-core gir1.2-atspi-2.0
+  at-spi2-core gir1.2-atspi-2.0 hunspell-pt-br
 )
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${packages[@]}"

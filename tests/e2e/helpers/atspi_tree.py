@@ -1,13 +1,12 @@
-"""What assistive technology reads of one running application, through AT-SPI as a screen reader
-does (the system's Python, whose GObject bindings reach libatspi), and its actions.
+#!/usr/bin/python3
+"""Prints, as JSON, what assistive technology sees of one application: every accessible object of
+it with its role, name, states and depth, in tree order. Run with the Debian Python (it needs
+python3-gi and the AT-SPI typelib) in the environment of the application's session bus.
 
-  atspi_tree.py tree PID             the application's accessible tree as JSON: role, name,
-                                     states, actions and children of each node, and the
-                                     toolkit's name and version at the root
-  atspi_tree.py act PID ROLE NAME    does the first action of the first visible node with that
-                                     role and name (its "click" for a button); status 1 if none
+    atspi_tree.py APPLICATION-NAME [ACTION ROLE NAME]
 
-The session bus (DBUS_SESSION_BUS_ADDRESS) leads to the accessibility bus."""
+With ACTION "do", the first object of ROLE named NAME has its first action done (a click, for a
+button or a menu item) before the tree is printed; "focus" gives it the keyboard."""
 import json
 import sys
 
@@ -16,65 +15,49 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-MAX_DEPTH = 60
+
+def walk(node, depth, out, limit=4000):
+    if node is None or len(out) >= limit:
+        return
+    try:
+        states = node.get_state_set().get_states()
+        out.append({"role": node.get_role_name(), "name": node.get_name() or "", "depth": depth,
+                    "states": sorted(Atspi.StateType(s).value_nick for s in states), "node": node})
+        for i in range(node.get_child_count()):
+            walk(node.get_child_at_index(i), depth + 1, out, limit)
+    except gi.repository.GLib.Error:
+        pass  # gone while we looked
 
 
-def application(pid):
+def application(name):
     desktop = Atspi.get_desktop(0)
-    for index in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(index)
-        if app is not None and app.get_process_id() == pid:
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == name:
             return app
     return None
 
 
-def states(node):
-    state_set = node.get_state_set()
-    return sorted(Atspi.StateType(s).value_nick for s in state_set.get_states())
-
-
-def actions(node):
-    action = node.get_action_iface()
-    return [action.get_action_name(i) for i in range(action.get_n_actions())] if action else []
-
-
-def tree(node, depth=0):
-    entry = {"role": node.get_role_name(), "name": node.get_name() or "", "states": states(node),
-             "actions": actions(node), "children": []}
-    if depth < MAX_DEPTH:
-        for index in range(node.get_child_count()):
-            child = node.get_child_at_index(index)
-            if child is not None:
-                entry["children"].append(tree(child, depth + 1))
-    return entry
-
-
-def find(node, role, name, depth=0):
-    if node.get_role_name() == role and (node.get_name() or "") == name and "visible" in states(node):
-        return node
-    if depth < MAX_DEPTH:
-        for index in range(node.get_child_count()):
-            child = node.get_child_at_index(index)
-            found = find(child, role, name, depth + 1) if child is not None else None
-            if found:
-                return found
-    return None
-
-
 def main():
-    command, pid = sys.argv[1], int(sys.argv[2])
-    app = application(pid)
+    name = sys.argv[1]
+    app = application(name)
     if app is None:
-        print(json.dumps(None))
+        print(json.dumps({"error": f"no application {name!r}"}))
         return 1
-    if command == "tree":
-        print(json.dumps(dict(tree(app), toolkit=app.get_toolkit_name(), version=app.get_toolkit_version())))
-        return 0
-    node = find(app, sys.argv[3], sys.argv[4])
-    action = node.get_action_iface() if node else None
-    if not action or action.get_n_actions() == 0:
-        return 1
-    return 0 if action.do_action(0) else 1
+    nodes = []
+    walk(app, 0, nodes)
+    if len(sys.argv) == 5:
+        action, role, wanted = sys.argv[2:5]
+        target = next((n["node"] for n in nodes if n["role"] == role and n["name"] == wanted), None)
+        if target is None:
+            print(json.dumps({"error": f"no {role} named {wanted!r}"}))
+            return 1
+        if action == "do":
+            Atspi.Action.do_action(target, 0)
+        elif action == "focus":
+            Atspi.Component.grab_focus(target)
+    print(json.dumps([{k: v for k, v in n.items() if k != "node"} for n in nodes], ensure_ascii=False))
+    return 0
 
 
 if __name__ == "__main__":
