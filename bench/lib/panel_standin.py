@@ -54,7 +54,10 @@ class Shape:
                 raise ValueError(f"unknown panel setting {key!r} (one of {', '.join(keys)})")
             field_name, kind = keys[key]
             values[field_name] = kind(value)
-        return dataclasses.replace(base or Shape(), **values)
+        shape = dataclasses.replace(base or Shape(), **values)
+        if shape.rows < 1 or shape.changed < 0 or shape.chart_every <= 0 or shape.poll_every <= 0:
+            raise ValueError("a panel needs a row or more, no negative change and rates above zero")
+        return shape
 
 SYLLABLES = ["ba", "ce", "di", "fo", "gu", "la", "me", "ni", "po", "ru", "sa", "te", "vi", "zo", "xa",
              "lu", "pe", "qui", "ra", "so", "ta", "na", "mo", "de", "li", "ca", "ro", "ze", "bi", "fa"]
