@@ -29,6 +29,7 @@ struct StandInWindowRecord {
                             .maximizable = true};
   std::vector<std::string> scripts;
   std::vector<std::string> loads;
+  std::vector<bool> reloads;            // each one's bypass_cache
   std::optional<Notice> notice;         // the one shown, if any
   std::function<void()> notice_chosen;  // its action
   std::vector<detail::MenuSnapshot> popups;
@@ -78,6 +79,7 @@ class StandInWindow final : public detail::NativeWindow {
     record_->notice.reset();
     record_->notice_chosen = nullptr;
   }
+  void reload(bool bypass_cache) override { record_->reloads.push_back(bypass_cache); }
 
  private:
   std::shared_ptr<StandInWindowRecord> record_;

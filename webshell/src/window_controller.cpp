@@ -39,11 +39,18 @@ bool WindowController::navigation_requested(std::string_view target, const Navig
   // The shell's own loads, and its own page's (the start page handing over), may be tried again.
   bool own = by_shell || (shows_own_page() && judged.frame != Frame::kSub);
   remember({std::string(target), facts.user_initiated, judged.frame == Frame::kMain, own && facts.get,
-            facts.initiator});
+            facts.initiator, facts.get});
   return true;
 }
 
-void WindowController::shell_loads(std::string_view target) { shell_load_ = target; }
+// The loads this controller starts itself go to pages the window has shown or its home; any other
+// (the start page, a code exchange) was asked for from outside.
+void WindowController::shell_loads(std::string_view target) {
+  if (target != own_load_) told_load_ = target;
+  expect_shell_load(target);
+}
+
+void WindowController::expect_shell_load(std::string_view target) { shell_load_ = target; }
 
 bool WindowController::main_frame_started(std::string_view reported) {
   // A view asked to load before it has shown anything may not name the address yet: it is the
@@ -124,8 +131,20 @@ void WindowController::bring_back(const std::string& target) {
 }
 
 void WindowController::load(const std::string& target) {
-  shell_loads(target);
+  expect_shell_load(target);
+  own_load_ = target;
   window_.load(target);
+  own_load_.clear();
+}
+
+void WindowController::reload(bool bypass_cache) {
+  if (retry_.pending()) return retry_now();
+  if (committed_.empty() || committed_ == told_load_ || !may_show(committed_)) return load(home_url_);
+  const Navigation* navigation = remembered(committed_);
+  if (navigation && !navigation->get) return load(committed_);
+  // As the shell's own load: one that fails is tried again.
+  expect_shell_load(committed_);
+  window_.reload(bypass_cache);
 }
 
 void WindowController::schedule_retry(std::chrono::seconds delay) {
@@ -178,7 +197,7 @@ void WindowController::retry_now() {
   std::string target = *retry_.pending();
   if (page_gone_) return load(target);
   // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
-  shell_loads(target);
+  expect_shell_load(target);
   window_.run_script("location.replace(" + nlohmann::json(target).dump() + ")");
 }
 

@@ -48,6 +48,11 @@ class WindowController {
   void load_failed(std::string_view target);
   // The web process of the page died (a crash, or over its memory limit): the page comes back.
   void web_process_terminated();
+  // The user asked for the page again (`bypass_cache`: past the cache too). A page waiting to be
+  // tried again is tried at once; one that only the shell loads (an address it was told to load,
+  // such as a one-time code's, or its start page) gives way to the home address, and one sent as a
+  // form is asked for again by its address alone, so that nothing is sent twice.
+  void reload(bool bypass_cache);
 
   // A response the view would save rather than show: allowed when the top-level page asked for it
   // or the user clicked for it (one click, one download). An allowed one is vouched for.
@@ -64,6 +69,7 @@ class WindowController {
     bool main_known = false;  // judged as the top-level page's already
     bool retryable = false;   // the shell's own GET, which may be tried again after a failure
     std::string initiator;
+    bool get = true;
   };
   // The top-level page's load in progress: where it began, and whether a failure retries it.
   struct MainLoad {
@@ -78,6 +84,7 @@ class WindowController {
   bool shows_own_page() const;
   bool may_show(std::string_view target) const;
   void load(const std::string& target);
+  void expect_shell_load(std::string_view target);
   void bring_back(const std::string& target);
   void refused_main_frame();
   void expect_notice();
@@ -104,6 +111,8 @@ class WindowController {
   std::deque<Navigation> recent_;  // the latest navigations let through
   std::optional<MainLoad> main_load_;
   std::string shell_load_;  // what the shell asked the top-level page to load, until it starts
+  std::string own_load_;    // what this controller itself is about to load
+  std::string told_load_;   // the latest address the shell was told to load from outside
   std::string committed_;   // the address the top-level page committed last
   std::string last_shown_;  // the latest address the top-level page committed and may show
   bool page_gone_ = false;  // the page's process died and nothing has committed since

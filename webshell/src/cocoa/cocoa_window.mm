@@ -299,6 +299,13 @@ class CocoaWindow final : public detail::NativeWindow {
     notice_.show(notice, std::move(chosen));
   }
   void hide_notice() override { notice_.hide(); }
+  // The macOS menu offers no reload; the window controller may still ask for one.
+  void reload(bool bypass_cache) override {
+    if (bypass_cache)
+      [view_ reloadFromOrigin];
+    else
+      [view_ reload];
+  }
 
  private:
   NSWindow* window_;
