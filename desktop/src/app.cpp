@@ -18,6 +18,7 @@
 
 extern const webshell::Asset intro_page;
 extern const webshell::Asset window_icon;
+extern const webshell::Asset logo;
 #ifdef ZODOZU_TEST_PAGES
 extern const webshell::Asset bridge_test_page;
 #endif
@@ -39,6 +40,10 @@ webshell::AppContext app_context() {
       .bridge = {.global_name = std::string(kBridgeName),
                  .permissions = page_permissions(),
                  .links_to_opener = true},
+      .description = std::string(config::kDescription),
+      .website = std::string(config::kHomepage),
+      .logo = {&logo},
+      .help_url = std::string(config::kHelpUrl),
   };
 }
 
@@ -96,8 +101,10 @@ webshell::Result<> setup(webshell::App& app) {
                .navigation_policy = navigation_policy(app, pending),
                .may_show = [](const url::Url& target) { return may_show(target, kSites); },
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
-               .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
-               .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
+               .retrying_notice = {app.translate("Sem conexão com o painel. Tentando de novo…"),
+                                   app.translate("Tentar agora")},
+               .elsewhere_notice = {app.translate("Continue a entrada no navegador."),
+                                    app.translate("Voltar ao painel")},
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <libintl.h>
 #include <malloc.h>
 
 #include <csignal>
@@ -19,6 +20,8 @@
 namespace webshell::gtk {
 
 namespace {
+
+constexpr char kGtkTextDomain[] = "gtk40";  // GTK 4's own catalogue
 
 std::string data_folder(const char* base, const std::string& identifier) {
   g_autofree char* path = g_build_filename(base, identifier.c_str(), nullptr);
@@ -46,6 +49,23 @@ Result<std::string> extension_folder() {
   return std::string(folder);
 }
 
+// The application's catalogue is <prefix>/share/locale/<language>/LC_MESSAGES/<executable name>.mo
+// beside <prefix>/bin/ (the build tree has the same layout), and it is the program's text domain
+// before GTK translates anything: GLib then translates GTK's own texts (its dialogs, and the words
+// of the menu bar that are GTK's) only into the languages the application has too, so that a window
+// never mixes two. Returns the domain.
+std::string use_application_catalogue() {
+  g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
+  if (!executable) return {};
+  g_autofree char* bin = g_path_get_dirname(executable);
+  g_autofree char* name = g_path_get_basename(executable);
+  g_autofree char* locale = g_build_filename(bin, "..", "share", "locale", nullptr);
+  bindtextdomain(name, locale);
+  bind_textdomain_codeset(name, "UTF-8");
+  textdomain(name);
+  return name;
+}
+
 // An installed program finds its icon in the icon theme under its identifier, at every size, and
 // windows and the About panel take it from there; one run from its build folder has none.
 bool icon_in_theme(const std::string& identifier) {
@@ -53,6 +73,13 @@ bool icon_in_theme(const std::string& identifier) {
   if (!gtk_icon_theme_has_icon(theme, identifier.c_str())) return false;
   gtk_window_set_default_icon_name(identifier.c_str());
   return true;
+}
+
+Owned<GdkTexture> texture_of(const RawAsset& png) {
+  auto bytes = png.load();
+  if (!bytes) return nullptr;
+  g_autoptr(GBytes) data = g_bytes_new(bytes->data(), bytes->size());
+  return adopt(gdk_texture_new_from_bytes(data, nullptr));
 }
 
 gboolean quit_on_signal(gpointer platform) {
@@ -225,6 +252,7 @@ Result<> GtkPlatform::init(App& app) {
   std::optional<std::string> user_renderer;
   if (user && *user) user_renderer = user;
   auto settled = rendering_before_display(user_renderer);
+  text_domain_ = use_application_catalogue();
   if (!gtk_init_check()) return fail("cannot open the display");
   web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
   keep_gdk_gl_out_of_web_processes();
@@ -236,10 +264,8 @@ Result<> GtkPlatform::init(App& app) {
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
   if (auto made = make_web_state(app); !made) return made;
   if (!icon_in_theme(id)) {
-    if (auto png = app.context().window_icon.load()) {
-      g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
-      web_.icon = adopt(gdk_texture_new_from_bytes(bytes, nullptr));
-    }
+    web_.icon = texture_of(app.context().window_icon);
+    about_logo_ = texture_of(app.context().logo);
   }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
@@ -248,13 +274,18 @@ Result<> GtkPlatform::init(App& app) {
 
 void GtkPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
   menu_bar_ = std::move(bar);
+  const auto& context = app.context();
   actions_ = {.application = application_.get(),
-              .identity = app.context().identity,
+              .identity = context.identity,
+              .description = context.description,
+              .website = context.website,
+              .translate = [this](std::string_view text) { return translate(text); },
               .quit = [this] { quit(0); },
-              .logo = web_.icon.get()};
+              .help = [this, &app] { open_external(app, app.context().help_url, [](Result<>) {}); },
+              .logo = about_logo_.get()};
   add_application_actions(application_.get(), actions_);
   // Only standard items: the model needs no actions of its own.
-  menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}, Labels::kLiteral).model);
+  menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}).model);
   // GTK takes the bar once the application is registered, which "startup" marks.
   g_signal_connect(application_.get(), "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
                      gtk_application_set_menubar(GTK_APPLICATION(application), G_MENU_MODEL(model));
@@ -336,6 +367,15 @@ void GtkPlatform::post(std::function<void()> task) {
 Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, const WindowConfig& config,
                                                                          std::function<void()> gone) {
   return make_window(*this, web_, config, menu_bar_, std::move(gone));
+}
+
+// The application's catalogue first, then GTK's for the words that are GTK's own.
+std::string GtkPlatform::translate(std::string_view text) const {
+  std::string original(text);
+  const char* own =
+      text_domain_.empty() ? original.c_str() : g_dgettext(text_domain_.c_str(), original.c_str());
+  if (own != original.c_str()) return own;
+  return g_dgettext(kGtkTextDomain, original.c_str());
 }
 
 }  // namespace webshell::gtk

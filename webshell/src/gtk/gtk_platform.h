@@ -36,6 +36,7 @@ class GtkPlatform final : public detail::Platform {
 
   // Native services (gtk_platform_services.cpp).
   detail::PlatformTraits traits() const override;
+  std::string translate(std::string_view text) const override;
   std::optional<std::string> bundle_type() const override;
   std::vector<detail::Screen> screens() const override;
   Result<detail::Point> cursor() const override;
@@ -54,8 +55,10 @@ class GtkPlatform final : public detail::Platform {
   Result<> load_page_bridge(App& app);
 
   Owned<GtkApplication> application_;
+  std::string text_domain_;  // the application's catalogue
   std::optional<detail::PageZoom> page_zoom_;
   WebState web_;
+  Owned<GdkTexture> about_logo_;  // when the icon theme has none of the application's
   detail::MenuSnapshot menu_bar_;
   Owned<GMenu> menu_model_;
   ApplicationActions actions_;
@@ -69,6 +72,10 @@ struct NativeParts {
   WebKitWebView* view;
 };
 NativeParts parts_of(detail::NativeWindow& native);
+
+// The user asked for the page of the window that shows `view` again (Reload); the window decides
+// what to load. Defined in gtk_window.cpp. Main thread.
+void reload_page(WebKitWebView* view, bool bypass_cache);
 
 // Whether the window whose view started `download` vouches for it: it comes from the page itself
 // (its main frame, or its own origin) or from the user's click. Defined in gtk_window.cpp. Main thread.

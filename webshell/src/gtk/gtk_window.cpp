@@ -6,6 +6,7 @@
 #include "../print_requests.h"
 #include "../window_controller.h"
 #include "bridge_protocol.h"
+#include "gtk_find.h"
 #include "gtk_notice.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
@@ -97,9 +98,11 @@ class WebWindow final : public detail::NativeWindow {
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
   void show_notice(const Notice& notice, std::function<void()> chosen) override;
   void hide_notice() override;
+  void reload(bool bypass_cache) override;
 
   NativeParts parts() const { return {window_.get(), view_}; }
   bool accepts_download(WebKitDownload* download);
+  void reload_asked(bool bypass_cache) { controller_.reload(bypass_cache); }
 
  private:
   static WebKitWebView* make_web_view(const WebState& web);
@@ -121,6 +124,7 @@ class WebWindow final : public detail::NativeWindow {
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;  // owned by the window
   std::unique_ptr<NoticeOverlay> notice_;
+  std::unique_ptr<FindBar> find_bar_;
   detail::WindowController controller_;
   std::function<void()> gone_;
 };
@@ -141,12 +145,15 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_window_set_child(window_.get(), box);
-  menu_bar_ = add_window_menu_bar(GTK_APPLICATION_WINDOW(window_.get()), box, menu_bar);
+  menu_bar_ = add_window_menu_bar(GTK_APPLICATION_WINDOW(window_.get()), box, menu_bar,
+                                  detail::extra_keys(platform.traits()));
   int bar_height = 0;
   if (menu_bar_)
     gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &bar_height, nullptr, nullptr);
   notice_ = std::make_unique<NoticeOverlay>(GTK_WIDGET(view_));
-  gtk_box_append(GTK_BOX(box), notice_->widget());
+  find_bar_ = std::make_unique<FindBar>(
+      notice_->widget(), view_, [&platform](std::string_view text) { return platform.translate(text); });
+  gtk_box_append(GTK_BOX(box), find_bar_->widget());
   // The configured size is the web view's; the bar, and a title bar drawn by the window itself
   // (client-side decorations, as on Wayland), come on top of it.
   gtk_window_set_default_size(window_.get(), static_cast<int>(config.width),
@@ -392,6 +399,11 @@ void WebWindow::hide_notice() {
   if (notice_) notice_->hide();
 }
 
+void WebWindow::reload(bool bypass_cache) {
+  if (!view_) return;
+  bypass_cache ? webkit_web_view_reload_bypass_cache(view_) : webkit_web_view_reload(view_);
+}
+
 Result<> WebWindow::set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
   if (!menu_bar_) return fail("no menu bar in this window");
   set_page_menu_bar(window_.get(), menu_bar_, menu, std::move(chosen));
@@ -407,6 +419,11 @@ bool window_accepts_download(WebKitDownload* download) {
 }
 
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }
+
+void reload_page(WebKitWebView* view, bool bypass_cache) {
+  if (auto* window = static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView)))
+    window->reload_asked(bypass_cache);
+}
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(GtkPlatform& platform, const WebState& web,
                                                           const WindowConfig& config,
