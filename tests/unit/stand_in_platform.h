@@ -127,6 +127,7 @@ class StandInServices : public detail::Platform {
   StandInClock clock;
 
   detail::PlatformTraits traits() const override { return platform_traits; }
+  std::string translate(std::string_view text) const override { return std::string(text); }
   std::optional<std::string> bundle_type() const override { return std::nullopt; }
   std::vector<detail::Screen> screens() const override {
     return {{"left", {0, 0}, {1920, 1080}, 1, false}, {"right", {1920, 0}, {2560, 1440}, 2, true}};

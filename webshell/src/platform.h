@@ -214,7 +214,7 @@ class Platform {
   virtual PlatformTraits traits() const = 0;
   // `text` in the user's language, from the application's catalogue; as given where the platform
   // translates nothing of the application's.
-  virtual std::string translate(std::string_view text) const { return std::string(text); }
+  virtual std::string translate(std::string_view text) const = 0;
   virtual std::optional<std::string> bundle_type() const = 0;  // how the program was packaged
   virtual std::vector<Screen> screens() const = 0;
   virtual Result<Point> cursor() const = 0;
