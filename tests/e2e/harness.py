@@ -91,6 +91,10 @@ class App:
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         place_wayland_socket(env)
         register_browser(env)
+        # The texts as written (English menus, Portuguese notices) unless a test asks for a language.
+        env["LANG"] = "C.UTF-8"
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
             if value is None:
                 env.pop(name, None)

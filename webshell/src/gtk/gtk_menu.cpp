@@ -192,16 +192,39 @@ void do_nothing(const ApplicationActions&) {}  // e.g. hiding the other applicat
 
 const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
-// The name, the version, what the application is (in the user's language) and its home page; the
-// icon as the installed application has it in the icon theme, at the size and scale the panel
-// draws it, otherwise the largest built in.
+// The name, the version, what the application is (in the user's language) and its home page, which
+// opens as every link the shell hands out does (not in GTK's environment, which the shell has
+// changed for itself); the icon as the installed application has it in the icon theme, at the size
+// and scale the panel draws it, otherwise the largest built in. One panel at a time.
+constexpr char kAboutOfApplication[] = "webshell-about";
+
 void show_about(const ApplicationActions& actions) {
-  GtkWindow* parent = gtk_application_get_active_window(actions.application);
+  auto* shown =
+      static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(actions.application), kAboutOfApplication));
+  if (shown) return gtk_window_present(shown);
   std::string description = actions.description.empty() ? "" : actions.translate(actions.description);
-  const char* icon_name = actions.logo ? nullptr : actions.identity.identifier.c_str();
-  gtk_show_about_dialog(parent, "program-name", actions.identity.name.c_str(), "version",
-                        actions.identity.version.c_str(), "comments", or_null(description), "website",
-                        or_null(actions.website), "logo", actions.logo, "logo-icon-name", icon_name, nullptr);
+  GtkWidget* about = gtk_about_dialog_new();
+  g_object_set(about, "program-name", actions.identity.name.c_str(), "version",
+               actions.identity.version.c_str(), "comments", or_null(description), "website",
+               or_null(actions.website), nullptr);
+  // The logo and the icon name each replace the other: only one is set.
+  if (actions.logo)
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PAINTABLE(actions.logo));
+  else
+    gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(about), actions.identity.identifier.c_str());
+  g_signal_connect(about, "activate-link", G_CALLBACK(+[](GtkAboutDialog*, const char* uri, gpointer data) {
+                     static_cast<const ApplicationActions*>(data)->open(uri);
+                     return TRUE;
+                   }),
+                   const_cast<ApplicationActions*>(&actions));
+  if (GtkWindow* parent = gtk_application_get_active_window(actions.application))
+    gtk_window_set_transient_for(GTK_WINDOW(about), parent);
+  g_object_set_data(G_OBJECT(actions.application), kAboutOfApplication, about);
+  g_signal_connect(about, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer application) {
+                     g_object_set_data(G_OBJECT(application), kAboutOfApplication, nullptr);
+                   }),
+                   actions.application);
+  gtk_window_present(GTK_WINDOW(about));
 }
 
 template <void (*Run)(const ApplicationActions&)>

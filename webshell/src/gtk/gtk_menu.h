@@ -19,13 +19,14 @@ namespace webshell::gtk {
 // What the application-wide actions need from the platform.
 struct ApplicationActions {
   GtkApplication* application = nullptr;
-  Identity identity;            // name and version for the About panel, the icon's name
-  std::string description;      // for the About panel, as the application wrote it
-  std::string website;          // for the About panel
-  detail::Translate translate;  // into the user's language
-  std::function<void()> quit;   // ends the run loop with status 0
-  std::function<void()> help;   // opens the application's help address
-  GdkTexture* logo = nullptr;   // for the About panel when the icon theme has none of the application's
+  Identity identity;                             // name and version for the About panel, the icon's name
+  std::string description;                       // for the About panel, as the application wrote it
+  std::string website;                           // for the About panel
+  detail::Translate translate;                   // into the user's language
+  std::function<void()> quit;                    // ends the run loop with status 0
+  std::function<void()> help;                    // opens the application's help address
+  std::function<void(const std::string&)> open;  // opens an address in the browser
+  GdkTexture* logo = nullptr;  // for the About panel when the icon theme has none of the application's
 };
 
 // Adds the "app." actions. `actions` must outlive the application object.

@@ -282,6 +282,7 @@ void GtkPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
               .translate = [this](std::string_view text) { return translate(text); },
               .quit = [this] { quit(0); },
               .help = [this, &app] { open_external(app, app.context().help_url, [](Result<>) {}); },
+              .open = [this, &app](const std::string& url) { open_external(app, url, [](Result<>) {}); },
               .logo = about_logo_.get()};
   add_application_actions(application_.get(), actions_);
   // Only standard items: the model needs no actions of its own.
