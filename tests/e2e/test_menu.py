@@ -24,8 +24,8 @@ report({ready: true});
 
 
 class MenuTestCase(AppTestCase):
-    def start(self):
-        app, window = self.launch_and_wait_for_window()
+    def start(self, extra_env=None):
+        app, window = self.launch_and_wait_for_window(extra_env=extra_env)
         x, y, _, height = self.display.geometry(window)
         self.window, self.origin, self.bar_height = window, (x, y), height - CONTENT_HEIGHT
         self.assertGreater(self.bar_height, 0, "no menu bar above the page")

@@ -6,6 +6,7 @@
 #include <libintl.h>
 #include <malloc.h>
 
+#include <clocale>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -50,11 +51,13 @@ Result<std::string> extension_folder() {
 }
 
 // The application's catalogue is <prefix>/share/locale/<language>/LC_MESSAGES/<executable name>.mo
-// beside <prefix>/bin/ (the build tree has the same layout), and it is the program's text domain
-// before GTK translates anything: GLib then translates GTK's own texts (its dialogs, and the words
-// of the menu bar that are GTK's) only into the languages the application has too, so that a window
-// never mixes two. Returns the domain.
+// beside <prefix>/bin/ (the build tree has the same layout), and it is the program's text domain.
+// GLib decides once, at the first text anything translates, whether to translate GTK's own texts
+// (its dialogs, and the words of the menu bar that are GTK's): only into a language the program's
+// domain has too, so that a window never mixes two. The locale (as GTK sets it when it starts) and
+// the domain are in place before then. Returns the domain.
 std::string use_application_catalogue() {
+  setlocale(LC_ALL, "");
   g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
   if (!executable) return {};
   g_autofree char* bin = g_path_get_dirname(executable);
@@ -248,11 +251,11 @@ void trim_heap_when_still(GtkWindow* window) {
 }
 
 Result<> GtkPlatform::init(App& app) {
+  text_domain_ = use_application_catalogue();
   const char* user = g_getenv("GSK_RENDERER");
   std::optional<std::string> user_renderer;
   if (user && *user) user_renderer = user;
   auto settled = rendering_before_display(user_renderer);
-  text_domain_ = use_application_catalogue();
   if (!gtk_init_check()) return fail("cannot open the display");
   web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
   keep_gdk_gl_out_of_web_processes();
