@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
-  fonts-dejavu-core lintian devscripts appstream
+  fonts-dejavu-core lintian devscripts appstream gettext locales
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
 )
 missing=()

@@ -55,6 +55,8 @@ def expected_files():
         f"lib/{EXE}/backend/libwebshell-gtk.so",  # the window backend, loaded by the executable
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in expected_icons()}
+    # The Linux edition's catalogues, one a language, named after the executable.
+    files |= {f"share/locale/{po.stem}/LC_MESSAGES/{EXE}.mo" for po in (SOURCE / "po").glob("*.po")}
     return files
 
 
