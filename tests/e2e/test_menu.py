@@ -281,6 +281,11 @@ class AboutPanel(MenuTestCase):
                          "click", "1")
         self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the website did not open")
         self.assertEqual(self.opened_urls(), [CONFIG["homepage"]])
+        started_with = " ".join(f"{name}={os.environ[name]}" for name in
+                                ("GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_DMABUF_RENDERER") if name in os.environ)
+        with open(self.opener_log + ".environment", encoding="utf-8") as environment:
+            self.assertEqual(environment.read(), started_with + "\n",
+                             "the browser inherited the app's own drawing settings")
 
     def assert_sharp_icon(self, reference, extra_env=None):
         self.launch_and_wait_for_window(extra_env=extra_env)
