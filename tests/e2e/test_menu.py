@@ -292,8 +292,9 @@ class AboutPanel(MenuTestCase):
         about = self.open_about()
         shot = self.display.screenshot(os.path.join(ARTIFACTS, f"about-{os.path.basename(reference)}.png"))
         difference, size = icon_difference(shot, self.display.geometry(about), reference)
-        # Drawn from an image smaller than its place, the icon's edges blur (0.08 and more here).
-        self.assertLess(difference, 0.04, f"a blurred icon ({size}): {difference}")
+        # Drawn from the image at its place's size or larger, it is within 0.002; from a smaller one
+        # its edges blur (0.06 and more for the 32-pixel icon).
+        self.assertLess(difference, 0.02, f"a blurred icon ({size}): {difference}")
 
     def test_the_built_in_icon_is_sharp(self):
         self.assert_sharp_icon(os.path.join(CONFIG["source_dir"], "desktop", "icons", "128x128.png"))
