@@ -78,6 +78,16 @@ def register_browser(env):
         env.pop(name, None)
 
 
+def session_bus(env):
+    """A session bus of the run's own, as a desktop session has, whose services (portals, the
+    accessibility bus) start in the run's environment: with its display, as a session's would.
+    Without one GLib would start a bus of its own per display (dbus-launch) whose services know no
+    display, and a portal among them would hold the app's start for half a minute."""
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return bus, bus.stdout.readline().strip()
+
+
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
@@ -100,6 +110,9 @@ class App:
                 env.pop(name, None)
             else:
                 env[name] = value
+        self.bus = None
+        if "DBUS_SESSION_BUS_ADDRESS" not in (extra_env or {}):
+            self.bus, env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(env)
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
@@ -122,6 +135,9 @@ class App:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.bus and self.bus.poll() is None:
+            self.bus.terminate()
+            self.bus.wait()
 
 
 class LoopbackServer:
@@ -231,10 +247,18 @@ class AppTestCase(unittest.TestCase):
             return None
         return x + dark[0], x + dark[-1], row_y
 
-    def click_notice_action(self, window):
-        """Clicks the notice's one button, at its right end."""
+    def click_notice_action(self, window, closable=False):
+        """Clicks the notice's action button, at its right end (left of the close button, if any)."""
         left, right, row_y = self.notice(window)
-        self.display.run("xdotool", "mousemove", "--sync", str(right - 50), str(row_y), "click", "1")
+        self.display.run("xdotool", "mousemove", "--sync", str(right - (90 if closable else 50)), str(row_y),
+                         "click", "1")
+
+    def assert_panel_shown(self, window, panel, name):
+        """The window shows the panel still: its orange header where the page begins."""
+        x, y, width, height = self.display.geometry(window)
+        shot = self.display.screenshot(os.path.join(ARTIFACTS, f"still-on-panel-{name}.png"))
+        header = self.display.pixel(shot, x + width - panel["width"] + 100, y + height - panel["height"] + 10)
+        self.assertEqual(header, (0xE8, 0x5D, 0x26), f"{name}: the window left the panel")
 
     def start_sign_in(self, window, panel):
         """Clicks the panel's sign-in link, as the user does, and waits until the browser has it."""
