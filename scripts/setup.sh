@@ -11,7 +11,8 @@ packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream gettext locales
-  sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
+  sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core
+  hunspell-pt-br
 )
 missing=()
 for p in "${packages[@]}"; do

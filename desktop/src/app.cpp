@@ -46,6 +46,8 @@ webshell::AppContext app_context() {
       .help_url = std::string(config::kHelpUrl),
       // A code from a deep link is exchanged by the shell alone, once.
       .shell_only = {std::string(config::kServiceOrigin) + std::string(kCodeExchangePath)},
+      // The panel's staff write in Brazilian Portuguese (the dictionary is a dependency of the package).
+      .spelling_languages = {"pt_BR"},
   };
 }
 
@@ -113,6 +115,30 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
   };
 }
 
+// What the window says in the dialogs, pickers and menus a page asks for.
+webshell::PageRequestTexts page_texts(const webshell::App& app) {
+  return {
+      .says = app.translate("{site} diz"),
+      .embedded_says = app.translate("Uma página incorporada em {site} diz"),
+      .unknown_says = app.translate("Uma página diz"),
+      .ok = app.translate("OK"),
+      .cancel = app.translate("Cancelar"),
+      .stop_dialogs = app.translate("Não deixar este site mostrar mais mensagens"),
+      .leave_title = app.translate("Sair desta página?"),
+      .leave_message = app.translate("As alterações que você fez talvez não sejam salvas."),
+      .leave = app.translate("Sair"),
+      .stay = app.translate("Ficar"),
+      .choose_file = app.translate("Escolher arquivo"),
+      .choose_files = app.translate("Escolher arquivos"),
+      .choose_folder = app.translate("Escolher pasta"),
+      .choose = app.translate("Escolher"),
+      .accepted_files = app.translate("Arquivos aceitos pela página"),
+      .all_files = app.translate("Todos os arquivos"),
+      .undo = app.translate("Desfazer"),
+      .redo = app.translate("Refazer"),
+  };
+}
+
 std::string start_address() {
   std::string address = std::string(webshell::kLocalOrigin) + "/index.html";
 #ifdef ZODOZU_TEST_PAGES
@@ -144,6 +170,7 @@ webshell::Result<> setup(webshell::App& app) {
                                    app.translate("Tentar agora")},
                .elsewhere_notice = {app.translate("Continue a entrada no navegador."),
                                     app.translate("Voltar ao painel")},
+               .page_texts = page_texts(app),
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

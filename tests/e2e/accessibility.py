@@ -53,11 +53,26 @@ class AccessibilityBus:
         shutil.rmtree(self.folder, True)
 
     def tree(self, application=APPLICATION):
-        """The application's objects as nested dicts (role, name, states, children); None while it
-        is not on the bus."""
+        """The application's objects as nested dicts (role, name, states, extents, children); None
+        while it is not on the bus."""
         done = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "helpers", "atspi_tree.py"), application],
                               env=dict(os.environ, **self.env), capture_output=True, text=True, timeout=60)
-        return json.loads(done.stdout or "null")
+        nodes = json.loads(done.stdout or "null")
+        return nested(nodes) if isinstance(nodes, list) and nodes else None
+
+
+def nested(nodes):
+    """The helper's objects in tree order, each with its depth, as a tree."""
+    root, parents = None, []
+    for node in nodes:
+        node = dict(node, children=[])
+        del parents[node["depth"]:]
+        if parents:
+            parents[-1]["children"].append(node)
+        else:
+            root = node
+        parents.append(node)
+    return root
 
 
 def walk(node):

@@ -182,9 +182,9 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
-    def test_depends_on_the_runtimes_and_the_opener(self):
+    def test_depends_on_the_runtimes_the_opener_and_the_dictionary(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
-        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils"}, depends)
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br"}, depends)
 
     def test_desktop_entry_runs_the_packaged_executable(self):
         unpacked = Path(self.tmp.name) / "unpacked"

@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Prints, as JSON, what assistive technology sees of one application on the accessibility bus:
-each object's role, name and states, and its children. Run with the system's Python, which has
-the AT-SPI bindings (python3-gi, gir1.2-atspi-2.0). Usage: atspi_tree.py APPLICATION_NAME"""
+"""Prints, as JSON, what assistive technology sees of one application: every accessible object of
+it with its role, name, states, extents and depth, in tree order. Run with the Debian Python (it needs
+python3-gi and the AT-SPI typelib) in the environment of the application's session bus.
+
+    atspi_tree.py APPLICATION-NAME [ACTION ROLE NAME]
+
+With ACTION "do", the first object of ROLE named NAME has its first action done (a click, for a
+button or a menu item) before the tree is printed; "focus" gives it the keyboard."""
 import json
 import sys
 
@@ -10,45 +15,60 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
-STATES = {"showing": Atspi.StateType.SHOWING, "focused": Atspi.StateType.FOCUSED, "active": Atspi.StateType.ACTIVE,
-          "selected": Atspi.StateType.SELECTED, "checked": Atspi.StateType.CHECKED}
+
+def walk(node, depth, out, limit=4000):
+    if node is None or len(out) >= limit:
+        return
+    try:
+        states = node.get_state_set().get_states()
+        out.append({"role": node.get_role_name(), "name": node.get_name() or "", "depth": depth,
+                    "states": sorted(Atspi.StateType(s).value_nick for s in states), "extents": extents(node),
+                    "node": node})
+        for i in range(node.get_child_count()):
+            walk(node.get_child_at_index(i), depth + 1, out, limit)
+    except gi.repository.GLib.Error:
+        pass  # gone while we looked
 
 
-def node(accessible, depth=0):
-    states = accessible.get_state_set()
-    children = []
-    if depth < 40:
-        for i in range(accessible.get_child_count()):
-            child = accessible.get_child_at_index(i)
-            if child is not None:
-                children.append(node(child, depth + 1))
-    return {"role": accessible.get_role_name(), "name": accessible.get_name() or "",
-            "states": [name for name, state in STATES.items() if states.contains(state)],
-            "extents": extents(accessible), "children": children}
-
-
-def extents(accessible):
-    """Where it is on the screen, (x, y, width, height), if it says."""
-    component = accessible.get_component_iface()
+def extents(node):
+    """Where the object is, [x, y, width, height], as the toolkit tells (GTK 4: within its window)."""
+    component = node.get_component_iface()
     if component is None:
         return None
-    try:
-        box = component.get_extents(Atspi.CoordType.SCREEN)
-    except gi.repository.GLib.Error:
-        return None
+    box = component.get_extents(Atspi.CoordType.SCREEN)
     return [box.x, box.y, box.width, box.height]
 
 
-def main(name):
+def application(name):
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):
-        application = desktop.get_child_at_index(i)
-        if application is not None and application.get_name() == name:
-            print(json.dumps(node(application)))
-            return 0
-    print("null")
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_name() == name:
+            return app
+    return None
+
+
+def main():
+    name = sys.argv[1]
+    app = application(name)
+    if app is None:
+        print(json.dumps({"error": f"no application {name!r}"}))
+        return 1
+    nodes = []
+    walk(app, 0, nodes)
+    if len(sys.argv) == 5:
+        action, role, wanted = sys.argv[2:5]
+        target = next((n["node"] for n in nodes if n["role"] == role and n["name"] == wanted), None)
+        if target is None:
+            print(json.dumps({"error": f"no {role} named {wanted!r}"}))
+            return 1
+        if action == "do":
+            Atspi.Action.do_action(target, 0)
+        elif action == "focus":
+            Atspi.Component.grab_focus(target)
+    print(json.dumps([{k: v for k, v in n.items() if k != "node"} for n in nodes], ensure_ascii=False))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main())

@@ -8,6 +8,7 @@
 #include "bridge_protocol.h"
 #include "gtk_find.h"
 #include "gtk_notice.h"
+#include "gtk_page_requests.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
 #include "gtk_window_state.h"
@@ -135,6 +136,7 @@ class WebWindow final : public detail::NativeWindow {
   std::unique_ptr<NoticeOverlay> notice_;
   std::unique_ptr<FindBar> find_bar_;
   detail::WindowController controller_;
+  std::unique_ptr<PageRequests> page_requests_;
   std::function<void()> gone_;
 };
 
@@ -169,6 +171,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
                               static_cast<int>(config.height) + bar_height + titlebar_height(box));
   take_drops();
   refuse_unasked_printing(view_);
+  page_requests_ = std::make_unique<PageRequests>(window_.get(), view_, config.page_texts, web.app_name);
   add_window_actions(window_.get(), view_);
   if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
 
