@@ -141,5 +141,17 @@ class Notices(AppTestCase):
                          (["Sem conexão com o painel. Tentando de novo…"], ["Tentar agora"]))
 
 
+class PageDialogs(AppTestCase):
+    def test_a_pages_alert_is_titled_in_the_users_language(self):
+        self.service.panel_extra_html = "<script>setTimeout(() => alert('Pedido 12 pronto'), 500)</script>"
+        site = self.service.origin.split("//")[1]
+        for language, title in (("en", f"{site} says"), ("pt_BR", f"{site} diz")):
+            with self.subTest(language=language):
+                app, _ = self.launch_and_wait_for_window(extra_env={"LANGUAGE": language})
+                self.assertTrue(wait_for(lambda: self.display.find_window(f"^{title}$"), 20),
+                                f"no dialog {title!r}")
+                app.stop()
+
+
 if __name__ == "__main__":
     unittest.main()
