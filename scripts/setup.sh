@@ -13,6 +13,7 @@ packages=(
   fonts-dejavu-core lintian devscripts appstream gettext locales
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core
   hunspell-pt-br
+  dunst python3-dbusmock dbus-bin openssl
 )
 missing=()
 for p in "${packages[@]}"; do

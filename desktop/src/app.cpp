@@ -115,6 +115,24 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
   };
 }
 
+// What the window says when a page cannot be shown, or of the page's downloads and its hang.
+webshell::PageNotices page_notices(const webshell::App& app) {
+  return {
+      .certificate = {app.translate(
+                          "O certificado de segurança do painel não é válido: a página não foi aberta."),
+                      app.translate("Tentar de novo"), app.translate("Fechar")},
+      .portal = {app.translate("Esta rede pede que você entre nela antes de usar a internet."),
+                 app.translate("Entrar na rede"), app.translate("Fechar")},
+      .server_error = {app.translate(
+                           "O servidor do painel respondeu com um erro{}. Tente de novo em instantes."),
+                       app.translate("Tentar de novo"), app.translate("Fechar")},
+      .unresponsive = {app.translate("O painel parou de responder."), app.translate("Recarregar")},
+      .downloaded = {app.translate("Download concluído: {}"), app.translate("Mostrar na pasta"),
+                     app.translate("Fechar")},
+      .download_failed = {app.translate("Não foi possível baixar {}."), "", app.translate("Fechar")},
+  };
+}
+
 // What the window says in the dialogs, pickers and menus a page asks for.
 webshell::PageRequestTexts page_texts(const webshell::App& app) {
   return {
@@ -170,6 +188,8 @@ webshell::Result<> setup(webshell::App& app) {
                                    app.translate("Tentar agora")},
                .elsewhere_notice = {app.translate("Continue a entrada no navegador."),
                                     app.translate("Voltar ao painel")},
+               .page_notices = page_notices(app),
+               .holds_grants = [](const url::Url& target) { return on_service_site(target, kSites); },
                .page_texts = page_texts(app),
            });
   if (!window) return std::unexpected(window.error());

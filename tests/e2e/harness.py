@@ -20,6 +20,7 @@ import displays  # noqa: E402
 from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
+SHELL_WINDOW = CONFIG["shell_window"]  # the shell's window alone, without the app's policy
 
 
 def socket_path(runtime_folder=None):
@@ -91,7 +92,7 @@ def session_bus(env):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), program=APP):
         env = dict(display.env if display else os.environ)
         if display is None:
             env.pop("DISPLAY", None)
@@ -116,7 +117,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([*wrapper, APP, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, program, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -175,6 +176,14 @@ def web_processes(pid):
     return [p for p in mine if os.path.basename(commands.get(p, b"")) == b"WebKitWebProcess"]
 
 
+def unavailable(test, reason):
+    """Skips `test` where this machine cannot check it; under CI (CI=true), whose machine is set up
+    for every check, fails it instead, so that no check silently stops running there."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason + ": every check must run under CI")
+    test.skipTest(reason)
+
+
 def hand_over(path, message: bytes):
     """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
@@ -211,11 +220,12 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def launch(self, *args, display=True, extra_env=None, wrapper=()):
-        """`wrapper`: a command the app runs under (for example strace), its arguments first."""
+    def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
+        """`wrapper`: a command the app runs under (for example strace), its arguments first;
+        `program`: another program on the shell in place of the app."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env, wrapper)
+        app = App(self.display if display else None, self.home, args, env, wrapper, program)
         self.addCleanup(app.stop)
         return app
 

@@ -139,6 +139,14 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 - (void)removeAllItems;  // 10.6
 @end
 
+// NSURLError.h codes GNUstep's Foundation lacks, with Apple's values.
+enum {
+  NSURLErrorCannotDecodeRawData = -1015,
+  NSURLErrorCannotDecodeContentData = -1016,
+  NSURLErrorCannotParseResponse = -1017,
+  NSURLErrorClientCertificateRequired = -1206,
+};
+
 @interface NSHTTPURLResponse (AppleDeclared)
 - (nullable NSString*)valueForHTTPHeaderField:(NSString*)field;  // macOS 10.15
 @end

@@ -2,6 +2,7 @@
 """Checks the install layout, the .deb and the macOS property list against desktop/config.json."""
 
 import configparser
+import gzip
 import json
 import os
 import plistlib
@@ -182,6 +183,22 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
+    def test_every_part_names_the_one_version_and_dpkg_takes_it(self):
+        unpacked = Path(self.tmp.name) / "versions"
+        run("dpkg-deb", "-x", str(self.deb), str(unpacked))
+        doc = unpacked / f"usr/share/doc/{EXE}"
+        changelog = doc / "changelog"
+        changelog.write_bytes(gzip.decompress((doc / "changelog.gz").read_bytes()))
+        manual = gzip.decompress((unpacked / f"usr/share/man/man1/{EXE}.1.gz").read_bytes()).decode("utf-8")
+        metainfo = ElementTree.parse(unpacked / f"usr/share/metainfo/{APP_ID}.metainfo.xml").getroot()
+        version = self.field("Version")
+        self.assertEqual({
+            "changelog": run("dpkg-parsechangelog", "-l", str(changelog), "-S", "Version").stdout.strip(),
+            "manual page": re.search(r'^\.TH \S+ 1 "[^"]*" "[^"]* (\S+)"', manual, re.M)[1],
+            "metainfo": metainfo.find("releases/release").get("version"),
+        }, dict.fromkeys(["changelog", "manual page", "metainfo"], version))
+        run("dpkg", "--validate-version", version)
+
     def test_depends_on_the_runtimes_the_opener_and_the_dictionary(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
         self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br"}, depends)
@@ -270,12 +287,12 @@ class InfoPlist(unittest.TestCase):
             "CFBundleIconFile": icns,
             "LSMinimumSystemVersion": CONFIG["macOS"]["minimumSystemVersion"],
             "NSHighResolutionCapable": True,
-            "CFBundleURLTypes": [{"CFBundleURLName": APP_ID, "CFBundleURLSchemes": ["zunivela-painel"]}],
+            "CFBundleURLTypes": [{"CFBundleURLName": APP_ID, "CFBundleURLSchemes": CONFIG["deepLinkSchemes"]}],
         }
         # Whole-dictionary equality: no extra key and no value that strays from config.json.
         self.assertEqual(plist, expected)
-        self.assertEqual(CONFIG["deepLinkSchemes"], ["zunivela-painel"])
-        self.assertEqual(CONFIG["version"], "0.2.1")
+        # What macOS takes for a bundle's version: one to three whole numbers between periods.
+        self.assertRegex(plist["CFBundleShortVersionString"], r"^\d+(\.\d+){0,2}$")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ namespace {
 using webshell::detail::choose_rendering;
 using webshell::detail::choose_rendering_before_probe;
 using webshell::detail::RenderingPath;
+using webshell::detail::with_gdk_debug_flag;
 
 struct Case {
   std::optional<std::string_view> gl_renderer;
@@ -66,6 +67,26 @@ TEST(RenderingChoice, BeforeTheProbeOnlyTheUserOrAMachineWithoutAGpuDecide) {
   for (const auto& c : cases)
     EXPECT_EQ(choose_rendering_before_probe(c.user_renderer, c.has_gpu_device), c.expected)
         << (c.user_renderer ? *c.user_renderer : "<unset>") << " / " << c.has_gpu_device;
+}
+
+// The flag that keeps GL out of a process is added to whatever the user set, once, and a flag whose
+// name merely begins or contains it is another flag.
+TEST(RenderingChoice, AddsAGdkDebugFlagUnlessItIsGivenByItsWholeName) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", "gl-disable"},
+      {"nograbs", "nograbs,gl-disable"},
+      {"gl-disable", "gl-disable"},
+      {"nograbs:gl-disable", "nograbs:gl-disable"},
+      {"gl-disable;events", "gl-disable;events"},
+      {"events gl-disable", "events gl-disable"},
+      {"events,,gl-disable", "events,,gl-disable"},
+      {"gl-disable-gles", "gl-disable-gles,gl-disable"},
+      {"no-gl-disable", "no-gl-disable,gl-disable"},
+      {"gl-disablex", "gl-disablex,gl-disable"},
+      {"gl", "gl,gl-disable"},
+  };
+  for (const auto& [given, expected] : cases)
+    EXPECT_EQ(with_gdk_debug_flag(given, "gl-disable"), expected) << '"' << given << '"';
 }
 
 }  // namespace

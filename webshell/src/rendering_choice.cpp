@@ -40,4 +40,15 @@ std::optional<RenderingPath> choose_rendering_before_probe(std::optional<std::st
   return std::nullopt;
 }
 
+std::string with_gdk_debug_flag(std::string_view given, std::string_view flag) {
+  constexpr std::string_view kSeparators = ",:; ";
+  for (std::size_t start = 0; start <= given.size();) {
+    auto end = std::min(given.find_first_of(kSeparators, start), given.size());
+    if (given.substr(start, end - start) == flag) return std::string(given);
+    start = end + 1;
+  }
+  if (given.empty()) return std::string(flag);
+  return std::string(given) + "," + std::string(flag);
+}
+
 }  // namespace webshell::detail

@@ -2,6 +2,7 @@
 // Which way a window draws: on the GPU, or the light path for a machine without one. Pure, so every
 // backend and the tests share it.
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace webshell::detail {
@@ -25,5 +26,10 @@ RenderingPath choose_rendering(std::optional<std::string_view> gl_renderer,
 // software. Nothing: only a GL probe can tell.
 std::optional<RenderingPath> choose_rendering_before_probe(std::optional<std::string_view> user_renderer,
                                                            bool has_gpu_device);
+
+// GDK's debug flags as the user gave them (`given`, GDK_DEBUG; empty when unset) with `flag` added:
+// the user may be debugging with others. GDK separates names with commas, colons, semicolons or
+// spaces, and a name may begin another (newer GTKs have "gl-disable-gles" beside "gl-disable").
+std::string with_gdk_debug_flag(std::string_view given, std::string_view flag);
 
 }  // namespace webshell::detail

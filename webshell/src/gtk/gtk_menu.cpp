@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "../window_controller.h"
 #include "gtk_find.h"
 #include "gtk_platform.h"
 #include "gtk_zoom.h"
@@ -347,8 +348,12 @@ void cut(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_CUT); }
 void copy(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_COPY); }
 void paste(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_PASTE); }
 void select_all(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
-void reload(gpointer view) { reload_page(WEBKIT_WEB_VIEW(view), /*bypass_cache=*/false); }
-void reload_bypassing_cache(gpointer view) { reload_page(WEBKIT_WEB_VIEW(view), /*bypass_cache=*/true); }
+// The window decides what to load again.
+void reload_page(gpointer view, bool bypass_cache) {
+  if (auto* controller = window_controller_of(WEBKIT_WEB_VIEW(view))) controller->reload(bypass_cache);
+}
+void reload(gpointer view) { reload_page(view, /*bypass_cache=*/false); }
+void reload_bypassing_cache(gpointer view) { reload_page(view, /*bypass_cache=*/true); }
 // The desktop's print window for the page on screen; it lives until the window closes.
 void print(gpointer view) {
   g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(view));

@@ -16,6 +16,7 @@
 
 #include "../rendering_choice.h"
 #include "bridge_protocol.h"
+#include "gtk_downloads.h"
 #include "gtk_scheme.h"
 
 namespace webshell::gtk {
@@ -120,19 +121,9 @@ void draw_scrollbars_still() {
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 }
 
-// GDK's flags as given, plus one: the user may be debugging with others. GDK separates them with
-// commas, colons, semicolons or spaces, and a name may begin another (newer GTKs have
-// "gl-disable-gles").
 void add_gdk_debug_flag(const char* flag) {
   const char* given = g_getenv("GDK_DEBUG");
-  if (!given || !*given) {
-    g_setenv("GDK_DEBUG", flag, TRUE);
-    return;
-  }
-  g_auto(GStrv) flags = g_strsplit_set(given, ",:; ", -1);
-  if (g_strv_contains(flags, flag)) return;
-  std::string both = std::string(given) + "," + flag;
-  g_setenv("GDK_DEBUG", both.c_str(), TRUE);
+  g_setenv("GDK_DEBUG", detail::with_gdk_debug_flag(given ? given : "", flag).c_str(), TRUE);
 }
 
 // Device nodes through which a GL driver reaches a GPU: DRM's, NVIDIA's own and WSL's.
@@ -311,9 +302,11 @@ Result<> GtkPlatform::make_web_state(App& app) {
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   handle_downloads(web_.session.get());
+  web_.app = &app;
 
   web_.context = adopt(webkit_web_context_new());
   register_local_scheme(web_.context.get(), app.context().assets);
+  allow_notifications_from(web_.context.get(), web_.notification_origins);
   check_spelling(web_.context.get(), app.context().spelling_languages);
   web_.app_name = app.context().identity.name;
   return load_page_bridge(app);

@@ -13,6 +13,7 @@
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
+#include "gtk_permissions.h"
 
 namespace webshell::gtk {
 
@@ -25,7 +26,9 @@ struct WebState {
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
   detail::PageZoom* zoom = nullptr;     // the application's page zoom
   std::vector<std::string> shell_only;  // address prefixes only the shell loads
-  std::string app_name;                 // names the shell's own pages in their dialogs
+  App* app = nullptr;                   // whose browser and file manager the windows' notices lead to
+  NotificationOrigins notification_origins = std::make_shared<std::vector<std::string>>();
+  std::string app_name;  // names the shell's own pages in their dialogs
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -51,6 +54,7 @@ class GtkPlatform final : public detail::Platform {
   std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
                                          std::function<void()> task) override;
   std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
+  detail::Connectivity connectivity() const override;
 
   GtkApplication* application() const { return application_.get(); }
 
@@ -78,9 +82,9 @@ struct NativeParts {
 };
 NativeParts parts_of(detail::NativeWindow& native);
 
-// The user asked for the page of the window that shows `view` again (Reload); the window decides
-// what to load. Defined in gtk_window.cpp. Main thread.
-void reload_page(WebKitWebView* view, bool bypass_cache);
+// The controller of the window whose view this is, or null once the window is gone. Defined in
+// gtk_window.cpp. Main thread.
+detail::WindowController* window_controller_of(WebKitWebView* view);
 
 // Whether the window whose view started `download` vouches for it: it comes from the page itself
 // (its main frame, or its own origin) or from the user's click. Defined in gtk_window.cpp. Main thread.
