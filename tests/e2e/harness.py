@@ -2,6 +2,7 @@
 the private displays of displays.py (X11, sway, weston) set to look for the main window."""
 import json
 import os
+import select
 import shutil
 import socket
 import subprocess
@@ -21,6 +22,7 @@ from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
 SHELL_WINDOW = CONFIG["shell_window"]  # the shell's window alone, without the app's policy
+LAUNCHER = os.path.join(HERE, "helpers", "launcher.py")
 
 
 def socket_path(runtime_folder=None):
@@ -53,8 +55,23 @@ class WaylandDisplay(displays.SwayDisplay):
     title = TITLE
 
     def activation_token(self):
-        """A token from the compositor, as a launcher gets one for the program it starts."""
-        return self.run(CONFIG["activation_token"], check=True)
+        """A token from the compositor, asked for as a desktop's launcher asks: from its own window,
+        which has the focus, when the user presses Enter in it (helpers/launcher.py). The launcher
+        stays open, as many do, until the display closes."""
+        env = dict(self.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="zodozu-launcher-"))
+        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+        place_wayland_socket(env)
+        launcher = subprocess.Popen(["/usr/bin/python3", LAUNCHER, "lançador"], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(launcher)
+        if not wait_for(lambda: self.active_window_name() == "lançador", 10):
+            raise RuntimeError("the launcher did not take the focus")
+        self.keys("-k", "Return")
+        ready, _, _ = select.select([launcher.stdout], [], [], 10)
+        token = launcher.stdout.readline().strip() if ready else ""
+        if not token:
+            raise RuntimeError("the compositor gave the launcher no token")
+        return token
 
 
 class WestonDisplay(displays.WestonDisplay):
@@ -219,6 +236,29 @@ class AppTestCase(unittest.TestCase):
 
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
+
+    def session_bus(self, services=("org.a11y.Bus",)):
+        """A session bus of the test's own that starts the named services of the machine's (by
+        default the accessibility bus, which every desktop session has, and no others: which
+        portals or daemons a machine has installed is no concern of the app's); they see the
+        display and the test's home. Its address, for the app's DBUS_SESSION_BUS_ADDRESS; it stops
+        with the test."""
+        folder = os.path.join(self.home, "bus-services")
+        os.makedirs(folder, exist_ok=True)
+        for name in services:
+            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
+        config = os.path.join(self.home, "session-bus.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>""")
+        env = dict(self.display.env, HOME=self.home, XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
+        place_wayland_socket(env)
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.addCleanup(lambda: (bus.terminate(), bus.wait(), bus.stdout.close()))
+        return bus.stdout.readline().strip()
 
     def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
         """`wrapper`: a command the app runs under (for example strace), its arguments first;

@@ -74,7 +74,9 @@ class SignInEdges(AppTestCase):
                 self.assertTrue(wait_for(lambda: code in self.service.exchanged_codes(), 15),
                                 "the code of the sign-in this run started was dropped")
                 app.stop()
-                subprocess.run(["umount", data], check=True)
+                # WebKit's network process, which holds the data folder, ends a moment after the app.
+                umount = lambda: subprocess.run(["umount", data], stderr=subprocess.DEVNULL).returncode == 0
+                self.assertTrue(wait_for(umount, 15), "something still holds the data folder after the app ended")
 
     def test_fifos_in_place_of_the_kept_files_neither_stop_the_start_nor_freeze_the_window(self):
         # Opening a FIFO for reading waits for a writer: the start reads the page zoom, and a code

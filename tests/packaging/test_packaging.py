@@ -227,15 +227,43 @@ class DebPackage(unittest.TestCase):
         run("dpkg-deb", "-x", str(self.deb), str(unpacked))
         elves = [p for p in sorted(unpacked.rglob("*")) if p.is_file() and p.read_bytes()[:4] == b"\x7fELF"]
         self.assertEqual(len(elves), 3)
-        # Debian 12's hardening flags have no control-flow protection. Only the executable is
-        # required to show fortified calls: the modules' few memcpy-like calls were all proven in
-        # bounds by the compiler, which then calls the plain function (the same build flags).
+        # Control-flow protection cannot show in a linked binary on Debian 12 or 13: glibc's start
+        # files (crt1.o, crti.o, crtn.o) carry no IBT or SHSTK property, so the linker leaves it out
+        # of every binary, the release's own among them (hardening-check says "no" of Debian 13's
+        # git, cmake and libgtk-4); our own code is required to have it instead (below). Branch
+        # protection is arm64's. Only the executable is required to show fortified calls: the
+        # modules' few memcpy-like calls were all proven in bounds by the compiler, which then calls
+        # the plain function (the same build flags).
+        check = require("hardening-check")
+        not_shown = ["--nocfprotection"]
+        usage = subprocess.run([check, "--help"], capture_output=True, text=True)
+        if "--nobranchprotection" in usage.stdout + usage.stderr:
+            not_shown.append("--nobranchprotection")
         for elf in elves:
-            options = ["--nocfprotection"] + (["--nofortify"] if elf.suffix == ".so" else [])
+            options = not_shown + (["--nofortify"] if elf.suffix == ".so" else [])
             with self.subTest(file=str(elf.relative_to(unpacked))):
-                result = subprocess.run([require("hardening-check"), *options, str(elf)],
-                                        capture_output=True, text=True)
+                result = subprocess.run([check, *options, str(elf)], capture_output=True, text=True)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_shipped_code_is_built_with_control_flow_and_stack_clash_protection(self):
+        # As Debian 13 builds its packages, on every release. Stack-clash probes appear only in
+        # functions with large frames, so the flag is read from the build's own commands; the
+        # control-flow property is read from each object the compiler made.
+        commands = json.loads((BUILD / "compile_commands.json").read_text(encoding="utf-8"))
+        shipped = [c for c in commands if Path(c["file"]).resolve().is_relative_to(SOURCE)
+                   and Path(c["file"]).resolve().relative_to(SOURCE).parts[0] in ("desktop", "webshell", "url")
+                   and "/tools/" not in c["file"]]
+        self.assertGreater(len(shipped), 20)
+        x86 = run("dpkg", "--print-architecture").stdout.strip() in ("amd64", "i386")
+        for command in shipped:
+            arguments = command["command"].split()
+            with self.subTest(source=str(Path(command["file"]).relative_to(SOURCE))):
+                self.assertIn("-fstack-clash-protection", arguments)
+                if x86:
+                    self.assertIn("-fcf-protection", arguments)
+                    obj = Path(command["directory"]) / arguments[arguments.index("-o") + 1]
+                    notes = run("readelf", "--notes", str(obj)).stdout
+                    self.assertRegex(notes, r"x86 feature: IBT, SHSTK")
 
     def test_metainfo_is_valid_and_describes_the_package(self):
         unpacked = Path(self.tmp.name) / "metainfo"

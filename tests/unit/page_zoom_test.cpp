@@ -46,7 +46,7 @@ class PageZoomTest : public testing::Test {
     std::ofstream(path) << text;
   }
   static mode_t mode_of(const std::filesystem::path& path) {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
   static std::set<std::string> names_in(const std::filesystem::path& folder) {

@@ -27,7 +27,7 @@ class PendingSignInTest : public testing::Test {
   }
   std::filesystem::path file() const { return root_ / "data" / "app" / "pending-sign-in"; }
   static mode_t mode_of(const std::filesystem::path& path) {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
 

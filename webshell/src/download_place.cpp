@@ -74,7 +74,7 @@ std::string free_path(std::string_view folder, std::string_view name,
 }
 
 bool anything_at(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
