@@ -10,7 +10,7 @@ import unittest
 from harness import HERE, SERVICE_PORT, TITLE, AppTestCase, standin, wait_for
 
 TREE_TOOL = os.path.join(HERE, "helpers", "atspi_nested.py")
-MENUS = ["Zunivela Zodozu", "File", "Edit", "View", "Window"]
+MENUS = ["File", "Edit", "View", "Window", "Help"]  # the Linux bar, GNOME's layout
 INTRO_HEADING = "Feito para luva, capacete e moto ligada."
 RETRYING = "Sem conexão com o painel. Tentando de novo…"
 
