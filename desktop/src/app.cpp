@@ -98,6 +98,7 @@ webshell::Result<> setup(webshell::App& app) {
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
                .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
                .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
+               .content_name = "Painel do Zunivela",
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

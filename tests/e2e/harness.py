@@ -3,6 +3,7 @@ the private displays of displays.py (X11, sway, weston) set to look for the main
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -78,18 +79,68 @@ def register_browser(env):
         env.pop(name, None)
 
 
+def session_env(display, home):
+    """A user's session on `display` (None: no display) with `home` as the home folder."""
+    env = dict(display.env if display else os.environ)
+    if display is None:
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    place_wayland_socket(env)
+    return env
+
+
+class SessionBus:
+    """A private session bus, as a desktop session has: the services it starts on demand (the
+    settings portal with its GTK backend, dconf, the accessibility bus) run in the session's `env`.
+    Everything it started stops on close."""
+
+    def __init__(self, env):
+        # No system bus: the portal would wait 25 s for a service it only asks there.
+        env = dict(env, DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent")
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+        self.address = self.process.stdout.readline().decode().strip()
+        if not self.address:
+            self.close()
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30, check=True).stdout
+
+    def started(self):
+        """The processes the bus started: they leave its process group, but keep its address."""
+        marks = {f"DBUS_STARTER_ADDRESS={self.address}".encode(), f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()}
+        found = []
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if marks & set(environ.read().split(b"\0")) and int(entry) != os.getpid():
+                        found.append(int(entry))
+            except (OSError, ValueError):
+                continue
+        return found
+
+    def close(self):
+        for pid in self.started():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self.process.terminate()
+        self.process.wait(10)
+        self.process.stdout.close()
+        wait_for(lambda: not self.started(), 5)
+
+
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
     def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
-        env = dict(display.env if display else os.environ)
-        if display is None:
-            env.pop("DISPLAY", None)
-            env.pop("WAYLAND_DISPLAY", None)
-        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        place_wayland_socket(env)
+        env = session_env(display, home)
         register_browser(env)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
             if value is None:
@@ -180,6 +231,7 @@ class AppTestCase(unittest.TestCase):
         self.remove_socket()
         self.addCleanup(self.remove_socket)
         self.opener_log = os.path.join(self.home, "opened.txt")
+        self.session_bus = None  # the app's, once a test starts one
 
     def remove_socket(self):
         for path in (self.socket_path, USER_TMP_SOCKET_PATH, SHARED_SOCKET_PATH):
@@ -191,9 +243,17 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
+    def start_session_bus(self):
+        """A session bus for the app's later launches, in the session the app runs in."""
+        self.session_bus = SessionBus(session_env(self.display, self.home))
+        self.addCleanup(self.session_bus.close)
+        return self.session_bus
+
     def launch(self, *args, display=True, extra_env=None, wrapper=()):
         """`wrapper`: a command the app runs under (for example strace), its arguments first."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
+        if self.session_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus.address
         env.update(extra_env or {})
         app = App(self.display if display else None, self.home, args, env, wrapper)
         self.addCleanup(app.stop)

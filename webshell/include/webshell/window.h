@@ -61,6 +61,9 @@ struct WindowConfig {
   // text shows nothing.
   Notice retrying_notice = {};
   Notice elsewhere_notice = {};
+  // What assistive technology calls the web view: what it shows, in the application's language.
+  // Empty: the title.
+  std::string content_name = {};
 };
 
 namespace detail {

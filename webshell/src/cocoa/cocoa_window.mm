@@ -326,6 +326,7 @@ WSWebView* make_web_view(App& app, const WindowConfig& config) {
   WSWebView* view = [[WSWebView alloc] initWithFrame:NSMakeRect(0, 0, config.width, config.height)
                                        configuration:web_configuration(app)];
   view.label = ns_string(config.label);
+  view.accessibilityLabel = ns_string(config.content_name.empty() ? config.title : config.content_name);
   if (@available(macOS 13.3, *)) view.inspectable = NO;  // no web inspector, whatever the build
   return view;
 }

@@ -17,8 +17,11 @@ constexpr char kStyle[] =
 
 }  // namespace
 
+// The overlay is a plain group, as the window's box is: with GTK's default role a screen reader
+// hears its class name ("GtkOverlay").
 NoticeOverlay::NoticeOverlay(GtkWidget* content)
-    : overlay_(GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()))),
+    : overlay_(GTK_WIDGET(g_object_ref_sink(
+          g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)))),
       // An alert: screen readers say it as it appears.
       box_(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 16,
                                    "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr))),
@@ -49,6 +52,9 @@ NoticeOverlay::~NoticeOverlay() {
 void NoticeOverlay::show(const Notice& notice, std::function<void()> chosen) {
   chosen_ = std::move(chosen);
   gtk_label_set_text(GTK_LABEL(label_), notice.text.c_str());
+  // A screen reader says the alert by its name: the text itself.
+  gtk_accessible_update_property(GTK_ACCESSIBLE(box_), GTK_ACCESSIBLE_PROPERTY_LABEL, notice.text.c_str(),
+                                 -1);
   gtk_button_set_label(GTK_BUTTON(button_), notice.action.c_str());
   gtk_widget_set_visible(box_, TRUE);
 }

@@ -49,6 +49,11 @@ const char* target_of(WebKitResponsePolicyDecision* decision) {
 
 constexpr char kWindowOfView[] = "webshell-web-window";
 
+// Without a name of its own GTK 4.8 gives a screen reader the widget's class name ("WebKitWebView").
+void name_for_assistive_technology(GtkWidget* widget, const std::string& name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
 // A page's window.print() opens the print window only for the user's own click or key press (the
 // rule is print_requests.h); the view owns the record of the user's input.
 void refuse_unasked_printing(WebKitWebView* view) {
@@ -135,6 +140,8 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
 
   view_ = make_web_view(web);
   gtk_widget_set_name(GTK_WIDGET(view_), config.label.c_str());
+  name_for_assistive_technology(GTK_WIDGET(view_),
+                                config.content_name.empty() ? config.title : config.content_name);
   // The minimum belongs to the web view, so a menu bar adds to the window instead of taking from it.
   gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config.min_width),
                               static_cast<int>(config.min_height));
@@ -142,6 +149,8 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_window_set_child(window_.get(), box);
   menu_bar_ = add_window_menu_bar(GTK_APPLICATION_WINDOW(window_.get()), box, menu_bar);
+  // A menu bar is known by its role and its menus' names; an empty name keeps the class name out.
+  if (menu_bar_) name_for_assistive_technology(menu_bar_, "");
   int bar_height = 0;
   if (menu_bar_)
     gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &bar_height, nullptr, nullptr);
