@@ -226,6 +226,8 @@ Result<> GtkPlatform::init(App& app) {
   if (user && *user) user_renderer = user;
   auto settled = rendering_before_display(user_renderer);
   if (!gtk_init_check()) return fail("cannot open the display");
+  // Asked now, so the answer is in before the first window draws.
+  appearance_.emplace(gtk_settings_get_default());
   web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
   keep_gdk_gl_out_of_web_processes();
   const auto& id = app.context().identity.identifier;

@@ -8,6 +8,7 @@
 #include "../page_zoom.h"
 #include "../platform.h"
 #include "../rendering_choice.h"
+#include "gtk_appearance.h"
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
@@ -54,6 +55,7 @@ class GtkPlatform final : public detail::Platform {
   Result<> load_page_bridge(App& app);
 
   Owned<GtkApplication> application_;
+  std::optional<DesktopAppearance> appearance_;
   std::optional<detail::PageZoom> page_zoom_;
   WebState web_;
   detail::MenuSnapshot menu_bar_;
