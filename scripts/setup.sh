@@ -12,6 +12,8 @@ packages=(
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
+  at-spi2-core gir1.2-atspi-2.0 xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas
+  libglib2.0-bin
 )
 missing=()
 for p in "${packages[@]}"; do
