@@ -120,6 +120,10 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 @property(readonly, copy) NSString* localizedName;
 @end
 
+@interface NSView (AppleDeclared)
+@property(nullable, copy) NSString* accessibilityLabel;  // NSAccessibility, macOS 10.10
+@end
+
 @interface NSTextField (AppleDeclared)
 + (instancetype)labelWithString:(NSString*)stringValue;  // macOS 10.12
 @end
