@@ -9,6 +9,7 @@
 #include "gtk_notice.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
+#include "gtk_window_fit.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
 #include "gtk_zoom.h"
@@ -142,9 +143,6 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   gtk_widget_set_name(GTK_WIDGET(view_), config.label.c_str());
   name_for_assistive_technology(GTK_WIDGET(view_),
                                 config.content_name.empty() ? config.title : config.content_name);
-  // The minimum belongs to the web view, so a menu bar adds to the window instead of taking from it.
-  gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config.min_width),
-                              static_cast<int>(config.min_height));
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_window_set_child(window_.get(), box);
@@ -156,10 +154,14 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
     gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &bar_height, nullptr, nullptr);
   notice_ = std::make_unique<NoticeOverlay>(GTK_WIDGET(view_));
   gtk_box_append(GTK_BOX(box), notice_->widget());
-  // The configured size is the web view's; the bar, and a title bar drawn by the window itself
-  // (client-side decorations, as on Wayland), come on top of it.
-  gtk_window_set_default_size(window_.get(), static_cast<int>(config.width),
-                              static_cast<int>(config.height) + bar_height + titlebar_height(box));
+  // The configured sizes are the web view's, so the bar, and a title bar drawn by the window itself
+  // (client-side decorations, as on Wayland), add to the window instead of taking from the page.
+  const int titlebar = titlebar_height(box);
+  fit_to_screen(window_.get(), {.page = GTK_WIDGET(view_),
+                                .size = {config.width, config.height},
+                                .minimum = {config.min_width, config.min_height},
+                                .above_page = bar_height + titlebar,
+                                .draws_own_frame = titlebar > 0});
   take_drops();
   refuse_unasked_printing(view_);
   add_window_actions(window_.get(), view_);
@@ -174,7 +176,6 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_message), this);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
-  centre_when_mapped(window_.get());
   if (web.rendering == detail::RenderingPath::light) trim_heap_when_still(window_.get());
 
   gtk_window_present(window_.get());
