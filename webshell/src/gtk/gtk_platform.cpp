@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../rendering_choice.h"
+#include "../web_sandbox.h"
 #include "bridge_protocol.h"
 #include "gtk_scheme.h"
 
@@ -236,6 +237,9 @@ Result<> GtkPlatform::init(App& app) {
                                            G_APPLICATION_NON_UNIQUE));
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
+  // Before the web context: where WebKit's sandbox cannot start, WebKit would end the program at
+  // its first page with words of its own.
+  if (auto sandbox = detail::check_web_sandbox(); !sandbox) return sandbox;
   if (auto made = make_web_state(app); !made) return made;
   if (!icon_in_theme(id)) {
     if (auto png = app.context().window_icon.load()) {
