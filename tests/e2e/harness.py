@@ -93,15 +93,22 @@ def session_env(display, home):
 
 
 class SessionBus:
-    """A private session bus, as a desktop session has: the services it starts on demand (the
-    settings portal with its GTK backend, dconf, the accessibility bus) run in the session's `env`.
-    Everything it started stops on close."""
+    """A private session bus, as a desktop session has, that starts on demand only the named
+    services of the machine's; they run in the session's `env` (its display and home). Everything
+    it started stops on close."""
 
-    def __init__(self, env):
-        # No system bus: the portal would wait 25 s for a service it only asks there.
-        env = dict(env, DBUS_SYSTEM_BUS_ADDRESS="unix:path=/nonexistent")
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    def __init__(self, env, services):
+        folder = tempfile.mkdtemp(prefix="bus-services-", dir=env["XDG_RUNTIME_DIR"])
+        for name in services:
+            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
+        config = os.path.join(folder, "session.conf")
+        with open(config, "w", encoding="utf-8") as out:
+            out.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
+<auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>""")
+        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.address = self.process.stdout.readline().decode().strip()
         if not self.address:
             self.close()
@@ -125,7 +132,7 @@ class SessionBus:
         return found
 
     def close(self):
-        for pid in self.started():
+        for pid in self.started() if self.address else ():
             try:
                 os.kill(pid, signal.SIGTERM)
             except ProcessLookupError:
@@ -133,7 +140,8 @@ class SessionBus:
         self.process.terminate()
         self.process.wait(10)
         self.process.stdout.close()
-        wait_for(lambda: not self.started(), 5)
+        if self.address:
+            wait_for(lambda: not self.started(), 5)
 
 
 class App:
@@ -141,6 +149,9 @@ class App:
 
     def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
         env = session_env(display, home)
+        # No session bus unless the test gives one: GLib would otherwise start one for the display
+        # (dbus-launch), with whatever services the machine has installed.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         register_browser(env)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
             if value is None:
@@ -243,9 +254,10 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
-    def start_session_bus(self):
-        """A session bus for the app's later launches, in the session the app runs in."""
-        self.session_bus = SessionBus(session_env(self.display, self.home))
+    def start_session_bus(self, services=("org.a11y.Bus",)):
+        """A session bus for the app's later launches, in the session the app runs in, with the
+        named services (by default the accessibility bus, which every desktop session has)."""
+        self.session_bus = SessionBus(session_env(self.display, self.home), services)
         self.addCleanup(self.session_bus.close)
         return self.session_bus
 

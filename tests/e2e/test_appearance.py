@@ -16,6 +16,11 @@ SCHEME_REPORTER = """<script>
 </script>"""
 
 
+# The settings portal with its GTK backend, which reads GNOME's settings through dconf.
+PORTAL = ("org.freedesktop.portal.Desktop", "org.freedesktop.impl.portal.desktop.gtk",
+          "org.freedesktop.impl.portal.PermissionStore", "ca.desrt.dconf")
+
+
 class DesktopStyle(AppTestCase):
     def setUp(self):
         super().setUp()
@@ -44,7 +49,7 @@ class DesktopStyle(AppTestCase):
         return max(self.display.pixel(shot, x + width - 20, y + 4)) < 128
 
     def test_the_page_and_the_window_follow_the_desktop_as_it_changes(self):
-        self.start_session_bus()
+        self.start_session_bus(PORTAL)
         self.set_desktop_scheme("prefer-dark")
         _, window = self.launch_and_wait_for_window()
         self.assertTrue(self.page_is_dark(1), "the page started light under a dark desktop")
@@ -57,7 +62,7 @@ class DesktopStyle(AppTestCase):
 
     def test_gtks_own_setting_where_the_desktop_has_no_preference(self):
         self.set_gtk_setting(dark=True)
-        self.start_session_bus()
+        self.start_session_bus(PORTAL)
         self.set_desktop_scheme("default")
         _, window = self.launch_and_wait_for_window()
         self.assertTrue(self.page_is_dark(1))
@@ -68,11 +73,8 @@ class DesktopStyle(AppTestCase):
 
     def test_gtks_own_setting_without_a_session_bus(self):
         self.set_gtk_setting(dark=True)
-        # A bus address where nothing listens. (Not a socket in "/": WebKit binds the socket's folder
-        # into a sandbox of its own, and a root there writes into the real "/".)
-        nowhere = "unix:path=" + os.path.join(self.home, "no-bus")
-        app, _ = self.launch_and_wait_for_window(extra_env={"DBUS_SESSION_BUS_ADDRESS": nowhere})
-        self.assertTrue(self.page_is_dark(1), app.stderr())
+        self.launch_and_wait_for_window()  # the harness gives the app no session bus
+        self.assertTrue(self.page_is_dark(1))
 
 
 if __name__ == "__main__":

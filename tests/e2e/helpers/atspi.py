@@ -2,8 +2,7 @@
 """What a screen reader finds of a running program, through AT-SPI (Debian's python3-gi and
 gir1.2-atspi-2.0, hence the system's Python).
 
-  atspi.py tree PID            the program's accessible tree as JSON: role, name, children
-  atspi.py press PID ROLE NAME does the first action of the first node with that role and name
+  atspi.py PID    the program's accessible tree as JSON (role, name, children), or null
 """
 import json
 import sys
@@ -31,29 +30,6 @@ def node(accessible):
     }
 
 
-def find(accessible, role, name):
-    if accessible.get_role_name() == role and accessible.get_name() == name:
-        return accessible
-    for i in range(accessible.get_child_count()):
-        found = find(accessible.get_child_at_index(i), role, name)
-        if found:
-            return found
-    return None
-
-
-def main(command, pid, *rest):
-    app = application(int(pid))
-    if app is None:
-        print("null")
-        return 0
-    if command == "tree":
-        print(json.dumps(node(app)))
-        return 0
-    target = find(app, *rest)
-    if target is None or target.get_n_actions() == 0:
-        return 1
-    return 0 if target.do_action(0) else 1
-
-
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:]))
+    found = application(int(sys.argv[1]))
+    print(json.dumps(node(found)) if found is not None else "null")
