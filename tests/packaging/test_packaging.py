@@ -126,6 +126,8 @@ class LinuxInstall(unittest.TestCase):
             "Terminal": "false",
             "MimeType": f"{SCHEME_MIME};",
             "StartupWMClass": EXE,
+            # One main category: two put the app in two places of some menus.
+            "Categories": "Network;",
         }
         self.assertEqual({key: entry.get(key) for key in expected}, expected)
         result = subprocess.run([require("desktop-file-validate"), str(self.entry_path)],
@@ -180,9 +182,11 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
-    def test_depends_on_the_runtimes_and_the_opener(self):
+    def test_depends_on_the_runtimes_the_opener_and_the_trust_store(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
-        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils"}, depends)
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "ca-certificates"}, depends)
+        # A minimal install (--no-install-recommends) goes without these; a desktop has them.
+        self.assertEqual(self.field("Recommends"), "at-spi2-core, librsvg2-common")
 
     def test_desktop_entry_runs_the_packaged_executable(self):
         unpacked = Path(self.tmp.name) / "unpacked"
@@ -236,6 +240,9 @@ class DebPackage(unittest.TestCase):
             "release": component.find("releases/release").get("version"),
             "mediatype": component.findtext("provides/mediatype"),
             "paragraphs": len(component.findall("description/p")),
+            "developer": (component.find("developer").get("id"), component.findtext("developer/name")),
+            "homepage": component.findtext("url[@type='homepage']"),
+            "help": component.findtext("url[@type='help']"),
         }
         self.assertEqual(found, {
             "id": APP_ID,
@@ -245,6 +252,9 @@ class DebPackage(unittest.TestCase):
             "release": CONFIG["version"],
             "mediatype": SCHEME_MIME,
             "paragraphs": len(LONG_DESCRIPTION.strip().split("\n\n")),
+            "developer": ("br.com.zunivela", "Zunivela"),
+            "homepage": CONFIG["homepage"],
+            "help": CONFIG["help"],
         })
         image = component.find("screenshots/screenshot/image")
         self.assertEqual((int(image.get("width")), int(image.get("height"))),
