@@ -100,7 +100,9 @@ TEST_F(SandboxProbe, AsksWhatWebKitAsksAndReadsTheAnswer) {
   EXPECT_EQ(outcome.code, 0);
   std::string asked;
   std::getline(std::ifstream(arguments), asked);
-  EXPECT_EQ(asked, "--ro-bind / / --proc /proc --dev /dev --unshare-all true");
+  EXPECT_EQ(
+      asked,
+      "--ro-bind / / --proc /proc --dev /dev --unshare-pid --unshare-uts --unshare-ipc --unshare-net true");
 }
 
 TEST_F(SandboxProbe, ARefusalComesWithBubblewrapsOwnWords) {

@@ -134,8 +134,22 @@ ProbeOutcome run_sandbox_probe(const std::string& bwrap, std::chrono::millisecon
   const auto deadline = Clock::now() + patience;
   Pipe output;
   if (!output.ok()) return {ProbeOutcome::Kind::kNotStarted, errno, {}};
-  std::vector<std::string> words{bwrap,  "--ro-bind",     "/",   "/", "--proc", "/proc", "--dev",
-                                 "/dev", "--unshare-all", "true"};
+  // The namespaces WebKit asks for its web processes. Not --unshare-all (WebKit's own probe in a
+  // container): that also asks root for a user namespace, which the kernel refuses in a chroot,
+  // where WebKit's sandbox itself starts.
+  std::vector<std::string> words{bwrap,
+                                 "--ro-bind",
+                                 "/",
+                                 "/",
+                                 "--proc",
+                                 "/proc",
+                                 "--dev",
+                                 "/dev",
+                                 "--unshare-pid",
+                                 "--unshare-uts",
+                                 "--unshare-ipc",
+                                 "--unshare-net",
+                                 "true"};
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);

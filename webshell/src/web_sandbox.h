@@ -33,8 +33,8 @@ struct ProbeOutcome {
 // Nothing when the sandbox can start; otherwise why not, in words for the start-up failure report.
 std::optional<std::string> sandbox_failure(const ProbeOutcome& outcome, std::string_view bwrap);
 
-// Runs `bwrap` as WebKit itself does when it doubts bubblewrap can work (the probe of WTF's
-// isInsideUnsupportedContainer: every namespace its sandbox makes), for at most `patience`.
+// Runs `bwrap` with the namespaces WebKit's web processes get (an ordinary user's bubblewrap makes a
+// user namespace for them too), for at most `patience`.
 ProbeOutcome run_sandbox_probe(const std::string& bwrap, std::chrono::milliseconds patience);
 
 // The setting of this process and system.
