@@ -186,7 +186,7 @@ class DebPackage(unittest.TestCase):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
         self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "ca-certificates"}, depends)
         # A minimal install (--no-install-recommends) goes without these; a desktop has them.
-        self.assertEqual(self.field("Recommends"), "at-spi2-core, librsvg2-common")
+        self.assertEqual(self.field("Recommends"), "at-spi2-core")
 
     def test_desktop_entry_runs_the_packaged_executable(self):
         unpacked = Path(self.tmp.name) / "unpacked"
