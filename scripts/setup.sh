@@ -13,7 +13,7 @@ packages=(
   fonts-dejavu-core lintian devscripts appstream
   sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
   at-spi2-core gir1.2-atspi-2.0 xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas
-  libglib2.0-bin
+  libglib2.0-bin debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do
