@@ -39,6 +39,8 @@ webshell::AppContext app_context() {
       .bridge = {.global_name = std::string(kBridgeName),
                  .permissions = page_permissions(),
                  .links_to_opener = true},
+      // A code from a deep link is exchanged by the shell alone, once.
+      .shell_only = {std::string(config::kServiceOrigin) + std::string(kCodeExchangePath)},
   };
 }
 
@@ -56,14 +58,46 @@ constexpr NavigationSites kSites{
     .local_origin = webshell::kLocalOrigin,
 };
 
-// The window's policy: the decision, and the browser launch it asks for, at most one a second of
-// each kind.
+// What the window asks where it cannot tell who started a sign-in, or would open the browser once
+// too often: the user's click in the window's own notice opens it.
+webshell::Notice sign_in_question(bool recovering) {
+  if (recovering) return {"A entrada não foi concluída.", "Entrar de novo no navegador", "Fechar"};
+  return {"Esta página quer que você entre com o Google.", "Entrar no navegador", "Fechar"};
+}
+
+webshell::Notice launch_question(const std::string& address) {
+  auto target = url::parse(address);
+  std::string host = target ? target->hostname() : address;
+  return {"Abrir " + host + " no navegador?", "Abrir", "Fechar"};
+}
+
+// The window's policy: the decision, and the browser launch it asks for: at once where it is
+// certain, on the user's click where it is not, bounded per kind and over time.
 webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr<PendingSignIn> pending) {
-  return [&app, limits = LaunchLimits(kSites), pending](const webshell::NavigationRequest& request) mutable {
+  return [&app, limits = LaunchLimits(kSites),
+          pending](const webshell::NavigationRequest& request) mutable -> webshell::NavigationVerdict {
     auto decision = decide_navigation(request, kSites);
-    if (decision.open_in_browser && limits.take(decision)) {
-      if (decision.starts_sign_in) (void)pending->started();
-      if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(*decision.open_in_browser);
+    if (!decision.open_in_browser) return decision.allow;
+    auto launch = [&app, pending, address = *decision.open_in_browser, sign_in = decision.starts_sign_in] {
+      if (sign_in) (void)pending->started();
+      if (auto* opener = app.facility<webshell::Opener>()) (void)opener->open(address);
+    };
+    if (decision.ask)
+      return {decision.allow,
+              {decision.starts_sign_in ? sign_in_question(request.recovering)
+                                       : launch_question(*decision.open_in_browser),
+               std::move(launch)}};
+    switch (limits.take(decision, request.user_initiated)) {
+      case Launch::kNow:
+        launch();
+        break;
+      case Launch::kAsk:
+        return {
+            decision.allow,
+            {decision.starts_sign_in ? sign_in_question(false) : launch_question(*decision.open_in_browser),
+             std::move(launch)}};
+      case Launch::kDrop:
+        break;
     }
     return decision.allow;
   };

@@ -11,8 +11,12 @@ LaunchKind launch_kind(const NavigationDecision& decision, const NavigationSites
   return LaunchKind::kOther;
 }
 
-bool LaunchLimits::take(const NavigationDecision& decision, Clock::time_point now) {
-  return limits_[static_cast<std::size_t>(launch_kind(decision, sites_))].take(now);
+Launch LaunchLimits::take(const NavigationDecision& decision, bool user_initiated, Clock::time_point now) {
+  while (!unclicked_.empty() && now - unclicked_.front() >= kUnclickedWindow) unclicked_.pop_front();
+  if (!user_initiated && unclicked_.size() >= kUnclickedLaunches) return Launch::kAsk;
+  if (!limits_[static_cast<std::size_t>(launch_kind(decision, sites_))].take(now)) return Launch::kDrop;
+  if (!user_initiated) unclicked_.push_back(now);
+  return Launch::kNow;
 }
 
 }  // namespace zodozu

@@ -12,6 +12,7 @@ namespace zodozu {
 namespace {
 
 using webshell::Frame;
+using webshell::Initiator;
 
 bool is_web(const url::Url& target) { return target.scheme() == "https" || target.scheme() == "http"; }
 
@@ -48,22 +49,36 @@ bool has_service_scheme(const url::Url& target, const NavigationSites& sites) {
   return origin.starts_with(scheme) && origin.substr(scheme.size()).starts_with("://");
 }
 
-// A page of another site (an advert's frame, say) may not move the window without the user: the
-// service's pages and our own may. Unknown initiators are let be.
-bool started_elsewhere(std::string_view initiator, const NavigationSites& sites) {
-  if (initiator.empty()) return false;
-  auto origin = url::parse(initiator);
-  return !origin || !may_show(*origin, sites);
+// A document of the window's own: the shell itself, its pages, the service's site.
+bool by_own_page(const webshell::NavigationRequest& request) {
+  return request.initiator == Initiator::kShell || request.initiator == Initiator::kOwnPage;
 }
 
 NavigationDecision cancel() { return {false, std::nullopt, false}; }
 
-// What leaves for the browser: from the top-level page or the user's click it goes; a frame's is
-// dropped; one whose frame is not known yet goes on and is judged again once it is.
-NavigationDecision leave_for_browser(const webshell::NavigationRequest& request, std::string address,
-                                     bool sign_in) {
-  if (request.frame == Frame::kMain || request.user_initiated) return {false, std::move(address), sign_in};
-  if (request.frame == Frame::kUnknown && !request.new_window) return {};
+// What must not wait for the frame: a navigation whose frame is not known yet goes on and is judged
+// again once it is (a new window is never one).
+bool judged_later(const webshell::NavigationRequest& request) {
+  return request.frame == Frame::kUnknown && !request.new_window;
+}
+
+// A sign-in start opens the browser when the user or the window's own page certainly asked for it
+// here; anyone else's (an advert's frame, a document the platform cannot place) is asked of the user.
+NavigationDecision sign_in(const webshell::NavigationRequest& request, std::string address) {
+  if (judged_later(request)) return {};
+  bool certain = by_own_page(request) && (request.frame == Frame::kMain || request.user_initiated);
+  return {false, std::move(address), true, !certain || request.recovering};
+}
+
+// An address outside the window, for the top-level page: opened from its own page's navigation or
+// the user's click, asked where the platform cannot place who started it, and cancelled quietly for
+// another site's document or a frame.
+NavigationDecision leave_for_browser(const webshell::NavigationRequest& request, std::string address) {
+  if (judged_later(request)) return {};
+  if (request.user_initiated || (request.frame == Frame::kMain && by_own_page(request)))
+    return {false, std::move(address), false};
+  if (request.frame == Frame::kMain && request.initiator == Initiator::kUnknown)
+    return {false, std::move(address), false, true};
   return cancel();
 }
 
@@ -99,18 +114,19 @@ bool may_show(const url::Url& target, const NavigationSites& sites) {
 NavigationDecision decide_navigation(const webshell::NavigationRequest& request,
                                      const NavigationSites& sites) {
   const url::Url& target = request.target;
-  bool main_frame = request.frame == Frame::kMain;
-  if (main_frame && !request.user_initiated && started_elsewhere(request.initiator, sites)) return cancel();
-  if (is_sign_in_start(target, sites)) return leave_for_browser(request, with_return_marker(target), true);
-  if (is_google_accounts(target, sites)) return leave_for_browser(request, target.href(), false);
+  if (is_sign_in_start(target, sites)) return sign_in(request, with_return_marker(target));
+  if (is_google_accounts(target, sites)) return leave_for_browser(request, target.href());
   // A new window never opens here; what the user asked to open goes to the default browser.
   if (request.new_window)
     return request.user_initiated && is_openable(target) ? NavigationDecision{false, target.href(), false}
                                                          : cancel();
-  // Frames inside the panel go where they like; the window itself stays on our own pages, and a web
-  // address elsewhere opens in the browser instead.
-  if (!main_frame || may_show(target, sites)) return {};
-  if (is_web(target)) return {false, target.href(), false};
+  // Frames inside the panel go where they like.
+  if (request.frame != Frame::kMain) return {};
+  // A page of another site may not move the window without the user.
+  if (request.initiator == Initiator::kOtherPage && !request.user_initiated) return cancel();
+  // The window itself stays on our own pages; a web address elsewhere opens in the browser instead.
+  if (may_show(target, sites)) return {};
+  if (is_web(target)) return leave_for_browser(request, target.href());
   return cancel();
 }
 

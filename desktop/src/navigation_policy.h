@@ -3,7 +3,9 @@
 // starts and Google's account pages leave for the default browser, the top-level page stays on the
 // local pages and the service's own site, a top-level move elsewhere and what the user asks to open
 // in a new window go to the browser, and a page of another site cannot move the window without the
-// user. Decided on the parsed URL, never on its text alone.
+// user. The browser opens only for what the platform says for certain came from the user or the
+// window's own pages; a sign-in anyone else may have started is asked of the user instead. Decided
+// on the parsed URL, never on its text alone.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -34,6 +36,9 @@ struct NavigationDecision {
   bool allow = true;
   std::optional<std::string> open_in_browser;  // URL text for the default browser, if any
   bool starts_sign_in = false;                 // what the browser gets is a sign-in start
+  // The platform cannot say the user or the window's own page started it (or the window is coming
+  // back from a sign-in it lost): the browser opens only on the user's click in the window's notice.
+  bool ask = false;
 };
 
 // Pure: the decision on one navigation and what, if anything, the browser receives.

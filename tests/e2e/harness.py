@@ -93,22 +93,26 @@ def session_env(display, home):
 
 
 class SessionBus:
-    """A private session bus, as a desktop session has, that starts on demand only the named
-    services of the machine's; they run in the session's `env` (its display and home). Everything
-    it started stops on close."""
+    """A private session bus, as a desktop session has, whose services start on demand in the
+    session's `env` (with its display, as a session's would): the machine's every service, or only
+    the named ones. Without one GLib would start a bus of its own per display (dbus-launch) whose
+    services know no display, and a portal among them would hold the app's start for half a minute.
+    Everything it started stops on close."""
 
-    def __init__(self, env, services):
-        folder = tempfile.mkdtemp(prefix="bus-services-", dir=env["XDG_RUNTIME_DIR"])
-        for name in services:
-            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
-        config = os.path.join(folder, "session.conf")
-        with open(config, "w", encoding="utf-8") as out:
-            out.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
+    def __init__(self, env, services=None):
+        command = ["dbus-daemon", "--session", "--nofork", "--print-address=1"]
+        if services is not None:
+            folder = tempfile.mkdtemp(prefix="bus-services-", dir=env["XDG_RUNTIME_DIR"])
+            for name in services:
+                shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
+            config = os.path.join(folder, "session.conf")
+            with open(config, "w", encoding="utf-8") as out:
+                out.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
 <auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
 <allow own="*"/></policy></busconfig>""")
-        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            command = ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"]
+        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.address = self.process.stdout.readline().decode().strip()
         if not self.address:
             self.close()
@@ -149,15 +153,17 @@ class App:
 
     def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
         env = session_env(display, home)
-        # No session bus unless the test gives one: GLib would otherwise start one for the display
-        # (dbus-launch), with whatever services the machine has installed.
-        env["DBUS_SESSION_BUS_ADDRESS"] = "disabled:"
         register_browser(env)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
             if value is None:
                 env.pop(name, None)
             else:
                 env[name] = value
+        # A session bus of the run's own, unless the test gives one (or none: "disabled:").
+        self.bus = None
+        if "DBUS_SESSION_BUS_ADDRESS" not in (extra_env or {}):
+            self.bus = SessionBus(env)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
@@ -180,6 +186,9 @@ class App:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        if self.bus:
+            self.bus.close()
+            self.bus = None
 
 
 class LoopbackServer:
@@ -299,10 +308,18 @@ class AppTestCase(unittest.TestCase):
             return None
         return x + dark[0], x + dark[-1], row_y
 
-    def click_notice_action(self, window):
-        """Clicks the notice's one button, at its right end."""
+    def click_notice_action(self, window, closable=False):
+        """Clicks the notice's action button, at its right end (left of the close button, if any)."""
         left, right, row_y = self.notice(window)
-        self.display.run("xdotool", "mousemove", "--sync", str(right - 50), str(row_y), "click", "1")
+        self.display.run("xdotool", "mousemove", "--sync", str(right - (90 if closable else 50)), str(row_y),
+                         "click", "1")
+
+    def assert_panel_shown(self, window, panel, name):
+        """The window shows the panel still: its orange header where the page begins."""
+        x, y, width, height = self.display.geometry(window)
+        shot = self.display.screenshot(os.path.join(ARTIFACTS, f"still-on-panel-{name}.png"))
+        header = self.display.pixel(shot, x + width - panel["width"] + 100, y + height - panel["height"] + 10)
+        self.assertEqual(header, (0xE8, 0x5D, 0x26), f"{name}: the window left the panel")
 
     def start_sign_in(self, window, panel):
         """Clicks the panel's sign-in link, as the user does, and waits until the browser has it."""

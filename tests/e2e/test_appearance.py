@@ -73,7 +73,7 @@ class DesktopStyle(AppTestCase):
 
     def test_gtks_own_setting_without_a_session_bus(self):
         self.set_gtk_setting(dark=True)
-        self.launch_and_wait_for_window()  # the harness gives the app no session bus
+        self.launch_and_wait_for_window(extra_env={"DBUS_SESSION_BUS_ADDRESS": "disabled:"})
         self.assertTrue(self.page_is_dark(1))
 
 

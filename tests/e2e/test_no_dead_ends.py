@@ -7,7 +7,7 @@ import time
 import unittest
 
 import test_window_operations
-from harness import APP, ARTIFACTS, AppTestCase, wait_for, web_processes
+from harness import APP, AppTestCase, wait_for, web_processes
 
 # The panel going to the sign-in start on its own, while its visitor is not signed in.
 SIGN_IN_BY_SCRIPT = """<script>
@@ -31,7 +31,9 @@ window.zodozu.invoke("app.version").then(() => "resolved", (e) => "refused: " + 
 
 # A hidden frame of another site that moves the top-level page on its own.
 HIDDEN_FRAME = '<iframe style="display:none" src="http://localhost:{port}/anuncio"></iframe>'
-MOVES_THE_TOP = "<script>setTimeout(() => top.location = {target!r}, 800);</script>"
+# It says it ran first, so that a case whose frame never ran cannot pass.
+MOVES_THE_TOP = ("<script>fetch({service!r} + '/nota', {{method: 'POST', mode: 'no-cors', body: '\"anuncio\"'}});"
+                 "setTimeout(() => top.location = {target!r}, 800);</script>")
 # An advert filling the lower part of the panel: a click blanks the window.
 AD_FRAME = ('<iframe src="http://localhost:{port}/anuncio" '
             'style="position:fixed;left:0;top:60%;width:100%;height:40%;border:0"></iframe>')
@@ -176,22 +178,17 @@ class CrashedPages(FreshRuns, AppTestCase):
 
 
 class NoBlankOrStolenWindow(FreshRuns, AppTestCase):
-    def panel_still_shown(self, window, panel, name):
-        x, y, width, height = self.display.geometry(window)
-        shot = self.display.screenshot(os.path.join(ARTIFACTS, f"still-on-panel-{name}.png"))
-        header = self.display.pixel(shot, x + width - panel["width"] + 100, y + height - panel["height"] + 10)
-        self.assertEqual(header, (0xE8, 0x5D, 0x26), f"{name}: the window left the panel")
-
     def test_frames_of_another_site(self):
         port = self.service.port
         service = self.service.origin
         cases = {
             "a hidden frame sends the top to a download": (
-                HIDDEN_FRAME, MOVES_THE_TOP.format(target=service + "/v1/relatorios/entregas.csv?nome=anuncio.csv")),
+                HIDDEN_FRAME,
+                MOVES_THE_TOP.format(service=service, target=service + "/v1/relatorios/entregas.csv?nome=anuncio.csv")),
             "a hidden frame sends the top to another page of the service": (
-                HIDDEN_FRAME, MOVES_THE_TOP.format(target=service + "/zodozu/?ad=1")),
+                HIDDEN_FRAME, MOVES_THE_TOP.format(service=service, target=service + "/zodozu/?ad=1")),
             "a hidden frame sends the top to a service address that is down": (
-                HIDDEN_FRAME, MOVES_THE_TOP.format(target=service + "/instavel/?ad=1")),
+                HIDDEN_FRAME, MOVES_THE_TOP.format(service=service, target=service + "/instavel/?ad=1")),
         }
         for name, (panel_html, frame_html) in cases.items():
             with self.subTest(name):
@@ -200,17 +197,17 @@ class NoBlankOrStolenWindow(FreshRuns, AppTestCase):
                 self.service.frame_html = frame_html
                 _, window = self.launch_and_wait_for_window()
                 panel = self.service.wait_report(1, 30)[0]
-                wait_for(lambda: any(p.startswith("/anuncio") for p in self.service.paths()), 10)
+                self.assertTrue(wait_for(lambda: "anuncio" in self.service.notes, 10), f"{name}: the frame never ran")
                 time.sleep(3)
                 self.service.unstable_up = True  # the address comes up; the window must not go there
                 time.sleep(6)
                 self.assertEqual(len(self.service.reports), 1, f"{name}: the panel was replaced")
-                self.assertEqual(self.service.notes, [], f"{name}: the window went to the address")
+                self.assertEqual(self.service.notes, ["anuncio"], f"{name}: the window went to the address")
                 self.assertFalse(os.listdir(os.path.join(self.home, "Downloads"))
                                  if os.path.isdir(os.path.join(self.home, "Downloads")) else [],
                                  f"{name}: a file was saved")
                 self.assertEqual(self.opened_urls(), [], f"{name}: the browser was sent somewhere")
-                self.panel_still_shown(window, panel, name.split()[-1])
+                self.assert_panel_shown(window, panel, name.split()[-1])
 
     def test_an_advert_click_that_blanks_the_window_brings_the_panel_back(self):
         self.service.panel_extra_html = AD_FRAME.format(port=self.service.port)
@@ -219,16 +216,35 @@ class NoBlankOrStolenWindow(FreshRuns, AppTestCase):
         panel = self.service.wait_report(1, 30)[0]
         self.click_in_page(window, panel, {"x": 0, "y": panel["height"] * 0.8, "width": panel["width"], "height": 0})
         time.sleep(3)
-        self.panel_still_shown(window, panel, "blank")
+        self.assert_panel_shown(window, panel, "blank")
         self.assertEqual(self.opened_urls(), [])
 
-    def test_a_move_off_the_site_without_a_click_opens_in_the_browser(self):
+    # WebKitGTK moves a load to another site into a process of its own, which names neither its
+    # frame nor who started it before its response: the user is asked, and their click opens it.
+    def test_a_move_off_the_site_without_a_click_is_the_users_to_open(self):
         self.service.panel_extra_html = '<script>setTimeout(() => location.href = "https://ajuda.example/x", 500)</script>'
         _, window = self.launch_and_wait_for_window()
         panel = self.service.wait_report(1, 30)[0]
+        self.assertTrue(wait_for(lambda: self.notice(window), 15), "nothing asked the user")
+        self.assertEqual(self.opened_urls(), [])
+        self.click_notice_action(window, closable=True)
         self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the address did not reach the browser")
         self.assertEqual(self.opened_urls(), ["https://ajuda.example/x"])
-        self.panel_still_shown(window, panel, "elsewhere")
+        self.assert_panel_shown(window, panel, "elsewhere")
+
+    def test_the_panels_own_move_to_an_address_that_is_down_is_not_replayed(self):
+        # Only the shell's own loads come back: the panel's own navigation that failed is the
+        # panel's business, and it is not tried again when the address comes up.
+        self.service.panel_extra_html = '<script>setTimeout(() => location.href = "/instavel/?painel=1", 500)</script>'
+        _, window = self.launch_and_wait_for_window()
+        panel = self.service.wait_report(1, 30)[0]
+        self.assertTrue(wait_for(lambda: any(p.startswith("/instavel/") for p in self.service.paths()), 10),
+                        "the panel never moved")
+        time.sleep(0.5)
+        self.service.unstable_up = True  # a retry two seconds on would now reach it
+        time.sleep(8)
+        self.assertEqual(self.service.notes, [], "the failed navigation was replayed")
+        self.assert_panel_shown(window, panel, "down")
 
 
 if __name__ == "__main__":

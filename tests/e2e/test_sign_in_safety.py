@@ -46,7 +46,8 @@ class SignInSafety(AppTestCase):
         self.service.panel_extra_html = HIDDEN_FRAMES.format(port=self.port())
         _, window = self.launch_and_wait_for_window()
         panel = self.service.wait_report(1, 30)[0]
-        wait_for(lambda: len([p for p in self.service.paths() if p.startswith("/anuncio")]) >= 1, 10)
+        self.assertTrue(wait_for(lambda: any(p.startswith("/anuncio") for p in self.service.paths()), 10),
+                        "the hidden frames never loaded")
         time.sleep(2)
         self.assertEqual(self.opened_urls(), [], "a frame reached the browser without a click")
 

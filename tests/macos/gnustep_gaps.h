@@ -132,6 +132,14 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 + (instancetype)buttonWithTitle:(NSString*)title
                          target:(nullable id)target
                          action:(nullable SEL)action;  // 10.12
++ (instancetype)buttonWithImage:(NSImage*)image
+                         target:(nullable id)target
+                         action:(nullable SEL)action;  // 10.12
+@end
+
+@interface NSImage (AppleDeclared)
++ (nullable instancetype)imageWithSystemSymbolName:(NSString*)name
+                          accessibilityDescription:(nullable NSString*)description;  // 11.0
 @end
 
 static const NSVisualEffectMaterial NSVisualEffectMaterialHUDWindow = (NSVisualEffectMaterial)13;  // 10.14

@@ -57,6 +57,10 @@ class Service:
         self.session_required = False  # the panel sends a visitor without a session to the sign-in start
         self.exchanges_expired = 0  # this many exchanges find their code expired and start a sign-in again
         self.unstable_up = False  # /instavel/ drops every connection until this is set
+        self.exchange_delay = 0.0  # seconds the code exchange takes to answer
+        # A script's request for the panel without the visitor's cookies (a fetch with credentials
+        # omitted) is answered as an expired session is: with the sign-in start.
+        self.cookieless_fetch_signs_in = False
         self.notes = []  # what pages post to /nota, decoded
         self.downloads_served = 0
         self.frames = []  # (time received, the page's frame count), from the frame counter
@@ -169,7 +173,9 @@ class Service:
         if url.path.startswith("/instavel/"):
             return self._unstable(h)
         if url.path == "/zodozu/":
-            if self.session_required and not self._signed_in(h):
+            cookieless_fetch = h.headers.get("Sec-Fetch-Dest") == "empty" and not h.headers.get("Cookie")
+            if (self.session_required and not self._signed_in(h)) or (self.cookieless_fetch_signs_in
+                                                                      and cookieless_fetch):
                 # An expired session: the service starts the sign-in itself.
                 return self._send(h, 302, headers={"Location": "/v1/acesso/google?origem=sessao"})
             return self._panel(h)
@@ -232,6 +238,8 @@ class Service:
 
     def _exchange(self, h, query):
         code = (query.get("codigo") or [""])[0]
+        if self.exchange_delay:
+            time.sleep(self.exchange_delay)
         with self.lock:
             expired = self.exchanges_expired > 0
             self.exchanges_expired -= expired

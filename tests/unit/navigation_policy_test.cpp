@@ -15,33 +15,50 @@ constexpr zodozu::NavigationSites kSites{
     .local_origin = "app://localhost",
 };
 
-// How a navigation reaches the policy.
+// How a navigation reaches the policy: its frame, the user's part, and who started it as far as
+// the platform says.
 enum How {
-  kMainFrame,      // the top-level page, no user action (a script, a redirect, the intro's hand-off)
-  kMainByUser,     // the top-level page, by a click
-  kUnknownFrame,   // a frame the platform cannot name yet, no user action (a hidden frame on Linux)
+  kMainFrame,      // the top-level page, started by its own page (a script, a redirect, the hand-off)
+  kMainByUser,     // the same, by a click
+  kMainUnplaced,   // the top-level page, by a document the platform cannot place, no click
+  kMainByOther,    // the top-level page, by another site's document (an advert's frame), no click
+  kMainOtherUser,  // the same, the user's click in that document
+  kUnknownFrame,   // a frame the platform cannot name yet, no user action (WebKitGTK before the request)
   kUnknownByUser,  // the same, by a click
-  kSubFrame,       // a frame inside the page, no user action
-  kNewWindow,      // target "_blank" or window.open(), by a click
+  kSubFrame,       // a frame inside the page, started by a document the platform cannot place
+  kSubOwnByUser,   // a frame, started by the service's own document, by a click
+  kNewWindow,      // target "_blank" or window.open(), by a click, its document not placed
   kNewWindowBySc,  // window.open() from a script, no user action
+  kRecovering,     // the top-level page's own, as the window comes back from a lost one-time load
 };
 
 webshell::NavigationRequest request_of(const url::Url& target, How how) {
+  using enum webshell::Initiator;
   switch (how) {
     case kMainFrame:
-      return {target, Frame::kMain, false, false};
+      return {target, Frame::kMain, false, false, kOwnPage};
     case kMainByUser:
-      return {target, Frame::kMain, true, false};
+      return {target, Frame::kMain, true, false, kOwnPage};
+    case kMainUnplaced:
+      return {target, Frame::kMain, false, false, kUnknown};
+    case kMainByOther:
+      return {target, Frame::kMain, false, false, kOtherPage};
+    case kMainOtherUser:
+      return {target, Frame::kMain, true, false, kOtherPage};
     case kUnknownFrame:
       return {target, Frame::kUnknown, false, false};
     case kUnknownByUser:
       return {target, Frame::kUnknown, true, false};
     case kSubFrame:
       return {target, Frame::kSub, false, false};
+    case kSubOwnByUser:
+      return {target, Frame::kSub, true, false, kOwnPage};
     case kNewWindow:
       return {target, Frame::kUnknown, true, true};
     case kNewWindowBySc:
       return {target, Frame::kUnknown, false, true};
+    case kRecovering:
+      return {target, Frame::kMain, false, false, kShell, true};
   }
   return {target};
 }
@@ -52,9 +69,11 @@ struct Case {
   bool allow;
   const char* opened;  // null: nothing goes to the browser
   bool sign_in = false;
+  bool ask = false;  // the browser opens only on the user's click in the window's notice
 };
 
 constexpr const char* kMarked = "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop";
+constexpr const char* kStart = "https://api.zunivela.com.br/v1/acesso/google";
 
 }  // namespace
 
@@ -63,9 +82,9 @@ TEST(NavigationPolicy, DecisionTable) {
       // The sign-in start on the service: query replaced by the return marker, fragment kept.
       {"https://api.zunivela.com.br/v1/acesso/google?a=1&b=2#frag", kMainByUser, false,
        "https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop#frag", true},
-      {"https://api.zunivela.com.br/v1/acesso/google", kMainFrame, false, kMarked, true},
-      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", kUnknownByUser, false,
-       kMarked, true},
+      {kStart, kMainFrame, false, kMarked, true},
+      {"https://api.zunivela.com.br/v1/acesso/google?volta=zodozu-desktop&x=1", kMainByUser, false, kMarked,
+       true},
       {"https://API.zunivela.com.br:443/v1/acesso/google?volta=1", kMainByUser, false, kMarked, true},
       // Below the start path, or with the return path anywhere: the service's own, stays.
       {"https://api.zunivela.com.br/v1/acesso/google/volta?x=1", kMainFrame, true, nullptr},
@@ -86,9 +105,21 @@ TEST(NavigationPolicy, DecisionTable) {
        "https://api.zunivela.com.br:8443/v1/acesso/google?volta=zodozu-desktop", true},  // same site
       {"https://user@api.zunivela.com.br/v1/acesso/google", kMainByUser, false,
        "https://user@api.zunivela.com.br/v1/acesso/google"},
+      // A sign-in nobody certain started: asked of the user, never opened on its own. A frame's, an
+      // advert's, one from a document the platform cannot place, a new window it cannot place, and
+      // one as the window comes back from a sign-in it lost.
+      {kStart, kSubFrame, false, kMarked, true, true},
+      {kStart, kMainByOther, false, kMarked, true, true},
+      {kStart, kMainOtherUser, false, kMarked, true, true},
+      {kStart, kMainUnplaced, false, kMarked, true, true},
+      {"https://api.zunivela.com.br/v1/acesso/google?x", kNewWindow, false, kMarked, true, true},
+      {kStart, kRecovering, false, kMarked, true, true},
+      // The service's own frame, by the user's click, is certain.
+      {kStart, kSubOwnByUser, false, kMarked, true},
       // Google's account origin, exactly: handed over unchanged.
       {"HTTPS://ACCOUNTS.GOOGLE.COM/signin?x=1", kMainFrame, false, "https://accounts.google.com/signin?x=1"},
-      {"https://accounts.google.com:443/o", kUnknownByUser, false, "https://accounts.google.com/o"},
+      {"https://accounts.google.com:443/o", kMainByUser, false, "https://accounts.google.com/o"},
+      {"https://accounts.google.com/o", kMainOtherUser, false, "https://accounts.google.com/o"},
       {"https://accounts.google.com/v1/acesso/google?a=b", kMainByUser, false,
        "https://accounts.google.com/v1/acesso/google?a=b"},
       // Look-alikes are not Google: a frame may show them, the window may not go there.
@@ -101,29 +132,42 @@ TEST(NavigationPolicy, DecisionTable) {
       {"https://user@accounts.google.com/o", kSubFrame, true, nullptr},
       {"https://accounts.google.com:8443/o", kSubFrame, true, nullptr},
       {"http://accounts.google.com/", kSubFrame, true, nullptr},
-      // Without a click, only the top-level page may send the user to the browser: frames may not. A
-      // frame not known yet goes on, to be judged again once the platform names it.
-      {"https://api.zunivela.com.br/v1/acesso/google", kSubFrame, false, nullptr},
+      // Without a click, only the top-level page's own navigation goes to Google's pages: a frame's
+      // or another site's is cancelled quietly, and one nobody can place is asked of the user. Where the
+      // frame is not known
+      // yet, it goes on, to be judged again once the platform names it (a click too: it is the
+      // frame that decides).
       {"https://accounts.google.com/o", kSubFrame, false, nullptr},
-      {"https://api.zunivela.com.br/v1/acesso/google", kUnknownFrame, true, nullptr},
+      {"https://accounts.google.com/o", kMainByOther, false, nullptr},
+      {"https://accounts.google.com/o", kMainUnplaced, false, "https://accounts.google.com/o", false, true},
+      {kStart, kUnknownFrame, true, nullptr},
+      {kStart, kUnknownByUser, true, nullptr},
       {"https://accounts.google.com/o", kUnknownFrame, true, nullptr},
+      {"https://accounts.google.com/o", kUnknownByUser, true, nullptr},
       // The window stays on the local pages and the service's site, and may move between its hosts.
       {"app://localhost/index.html", kMainFrame, true, nullptr},
       {"https://api.zunivela.com.br/zodozu/", kMainFrame, true, nullptr},
-      {"https://api.zunivela.com.br/v1/acesso/trocar-codigo?codigo=abc", kMainFrame, true, nullptr},
+      {"https://api.zunivela.com.br/zodozu/", kMainUnplaced, true, nullptr},
       {"https://painel.zunivela.com.br/x", kMainFrame, true, nullptr},
       {"https://zunivela.com.br/", kMainFrame, true, nullptr},
       {"blob:https://api.zunivela.com.br/5f0c3f4e-0d7e-4f43-9d8a-1b0b2b0f6a11", kMainFrame, true, nullptr},
       {"blob:https://painel.zunivela.com.br/x", kMainFrame, true, nullptr},
       {"blob:https://evil.example/x", kMainFrame, false, nullptr},
       {"blob:blob:https://api.zunivela.com.br/x", kMainFrame, false, nullptr},
-      // Elsewhere on the web, the top-level page opens in the browser instead, click or not; anything
-      // else is cancelled.
+      // A page of another site cannot move the window without the user: not in the window, not to
+      // the browser. The user's click in it is the user's.
+      {"https://api.zunivela.com.br/zodozu/?ad=1", kMainByOther, false, nullptr},
+      {"https://api.zunivela.com.br/zodozu/?ad=1", kMainOtherUser, true, nullptr},
+      {"https://evil.example/", kMainByOther, false, nullptr},
+      {"https://evil.example/", kMainOtherUser, false, "https://evil.example/"},
+      // Elsewhere on the web, the top-level page opens in the browser instead when its own page or
+      // the user asked; one nobody can place is asked of the user; anything else is cancelled.
       {"https://zunivela.com.br.evil.example/", kMainFrame, false, "https://zunivela.com.br.evil.example/"},
       {"https://evilzunivela.com.br/", kMainFrame, false, "https://evilzunivela.com.br/"},
       {"http://api.zunivela.com.br/zodozu/", kMainFrame, false, "http://api.zunivela.com.br/zodozu/"},
       {"https://evil.example/", kMainByUser, false, "https://evil.example/"},
       {"https://evil.example/", kMainFrame, false, "https://evil.example/"},
+      {"https://evil.example/", kMainUnplaced, false, "https://evil.example/", false, true},
       {"mailto:a@b.example", kMainByUser, false, nullptr},
       {"file:///etc/passwd", kMainByUser, false, nullptr},
       {"about:blank", kMainFrame, false, nullptr},
@@ -139,7 +183,6 @@ TEST(NavigationPolicy, DecisionTable) {
       {"tel:+5511999999999", kNewWindow, false, "tel:+5511999999999"},
       {"https://api.zunivela.com.br/zodozu/ajuda", kNewWindow, false,
        "https://api.zunivela.com.br/zodozu/ajuda"},
-      {"https://api.zunivela.com.br/v1/acesso/google?x", kNewWindow, false, kMarked, true},
       {"file:///etc/passwd", kNewWindow, false, nullptr},
       {"zunivela-painel://auth?codigo=1", kNewWindow, false, nullptr},
       {"https://news.example/a", kNewWindowBySc, false, nullptr},
@@ -152,49 +195,8 @@ TEST(NavigationPolicy, DecisionTable) {
     EXPECT_EQ(decision.open_in_browser.value_or("<none>"), c.opened ? c.opened : "<none>")
         << c.input << " how " << c.how;
     EXPECT_EQ(decision.starts_sign_in, c.sign_in) << c.input << " how " << c.how;
+    EXPECT_EQ(decision.ask, c.ask) << c.input << " how " << c.how;
   }
-}
-
-// A top-level move that a page of another site started, without the user, goes nowhere: not in the
-// window, not to the browser. The service's pages, our own and unknown initiators are the page's.
-TEST(NavigationPolicy, APageOfAnotherSiteCannotMoveTheWindowWithoutTheUser) {
-  struct InitiatorCase {
-    const char* input;
-    const char* initiator;
-    bool by_user;
-    bool allow;
-    bool opened;
-  };
-  const InitiatorCase cases[] = {
-      {"https://api.zunivela.com.br/zodozu/?ad=1", "https://ads.example", false, false, false},
-      {"https://api.zunivela.com.br/dl?f=1", "http://api.zunivela.com.br", false, false, false},
-      {"https://api.zunivela.com.br/v1/acesso/google", "https://ads.example", false, false, false},
-      {"https://accounts.google.com/o", "https://ads.example", false, false, false},
-      {"https://evil.example/", "https://ads.example", false, false, false},
-      {"https://api.zunivela.com.br/zodozu/", "null", false, false, false},
-      // The user's click in that page is the user's.
-      {"https://api.zunivela.com.br/zodozu/?ad=1", "https://ads.example", true, true, false},
-      {"https://evil.example/", "https://ads.example", true, false, true},
-      // The page's own moves.
-      {"https://api.zunivela.com.br/zodozu/?x", "https://api.zunivela.com.br", false, true, false},
-      {"https://api.zunivela.com.br/zodozu/?x", "https://painel.zunivela.com.br", false, true, false},
-      {"https://api.zunivela.com.br/zodozu/", "app://localhost", false, true, false},
-      {"https://api.zunivela.com.br/zodozu/", "", false, true, false},
-      {"https://api.zunivela.com.br/v1/acesso/google", "https://api.zunivela.com.br", false, false, true},
-  };
-  for (const auto& c : cases) {
-    auto target = url::parse(c.input);
-    ASSERT_TRUE(target) << c.input;
-    webshell::NavigationRequest request{*target, Frame::kMain, c.by_user, false, c.initiator};
-    auto decision = zodozu::decide_navigation(request, kSites);
-    EXPECT_EQ(decision.allow, c.allow) << c.input << " from " << c.initiator;
-    EXPECT_EQ(decision.open_in_browser.has_value(), c.opened) << c.input << " from " << c.initiator;
-  }
-  // Frames are not the window: a frame of another site may move itself.
-  auto frame_target = url::parse("https://ads.example/next");
-  EXPECT_TRUE(
-      zodozu::decide_navigation({*frame_target, Frame::kSub, false, false, "https://ads.example"}, kSites)
-          .allow);
 }
 
 // The service may start a sign-in at the start path or below it, on any host of its site.

@@ -29,8 +29,12 @@ struct StandInWindowRecord {
                             .maximizable = true};
   std::vector<std::string> scripts;
   std::vector<std::string> loads;
-  std::optional<Notice> notice;         // the one shown, if any
-  std::function<void()> notice_chosen;  // its action
+  std::optional<Notice> notice;  // the one shown, if any
+  std::function<void(detail::NoticeAnswer)> notice_answered;
+  int notices_shown = 0;  // how often one was put up (each is announced)
+  // Its action, and its close button.
+  void notice_chosen() const { notice_answered(detail::NoticeAnswer::kAction); }
+  void notice_closed() const { notice_answered(detail::NoticeAnswer::kClosed); }
   std::vector<detail::MenuSnapshot> popups;
   std::vector<detail::Point> popup_points;
   std::vector<detail::MenuSnapshot> bars;
@@ -70,13 +74,14 @@ class StandInWindow final : public detail::NativeWindow {
     record_->chosen = std::move(chosen);
     return {};
   }
-  void show_notice(const Notice& notice, std::function<void()> chosen) override {
+  void show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) override {
     record_->notice = notice;
-    record_->notice_chosen = std::move(chosen);
+    record_->notice_answered = std::move(answered);
+    ++record_->notices_shown;
   }
   void hide_notice() override {
     record_->notice.reset();
-    record_->notice_chosen = nullptr;
+    record_->notice_answered = nullptr;
   }
 
  private:

@@ -14,8 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using webshell::Frame;
+using webshell::Initiator;
 using webshell::NavigationRequest;
 using webshell::detail::NavigationFacts;
+using webshell::detail::Starter;
 using webshell::detail::WindowController;
 using webshell::testing::StandInPlatform;
 using webshell::testing::StandInWindow;
@@ -23,13 +25,18 @@ using webshell::testing::StandInWindowRecord;
 
 constexpr char kIntro[] = "app://localhost/index.html";
 constexpr char kPanel[] = "https://p.test/zodozu/";
+constexpr char kExchange[] = "https://p.test/troca";
 
 struct Asked {
   std::string target;
   Frame frame;
   bool by_user;
+  Initiator initiator = Initiator::kUnknown;
+  bool recovering = false;
   bool operator==(const Asked&) const = default;
 };
+
+NavigationFacts in_frame(bool main_frame) { return {.frame = main_frame ? Frame::kMain : Frame::kSub}; }
 
 // A window on the stand-in platform whose policy records what it was asked, refuses one host, and
 // refuses another only once it knows the top-level page is going there. The top-level page may
@@ -39,12 +46,14 @@ struct Fixture {
       : config{
             .label = "main",
             .url = kIntro,
-            .navigation_policy =
-                [this](const NavigationRequest& request) {
-                  asked.push_back({request.target.href(), request.frame, request.user_initiated});
-                  if (request.target.hostname() == "refused.test") return false;
-                  return request.frame != Frame::kMain || request.target.hostname() != "browser.test";
-                },
+            .navigation_policy = [this](const NavigationRequest& request) -> webshell::NavigationVerdict {
+              asked.push_back({request.target.href(), request.frame, request.user_initiated,
+                               request.initiator, request.recovering});
+              if (request.target.hostname() == "refused.test") return false;
+              if (request.target.hostname() == "ask.test" && request.frame != Frame::kUnknown)
+                return {false, webshell::Question{{"Entrar?", "Entrar", "Fechar"}, [this] { ++confirmed; }}};
+              return request.frame != Frame::kMain || request.target.hostname() != "browser.test";
+            },
             .may_show =
                 [](const url::Url& target) {
                   return target.scheme() == "app" || target.hostname() == "p.test";
@@ -58,8 +67,9 @@ struct Fixture {
   std::shared_ptr<StandInWindowRecord> record = std::make_shared<StandInWindowRecord>();
   StandInWindow window{record};
   std::vector<Asked> asked;
+  int confirmed = 0;  // questions the user answered with a click
   webshell::WindowConfig config;
-  WindowController controller{platform, window, config};
+  WindowController controller{platform, window, config, {kExchange}};
 
   std::vector<long long> waiting_delays() const {
     std::vector<long long> delays;
@@ -129,19 +139,20 @@ TEST(WindowController, RetriesOnlyTheShellsOwnGetLoads) {
   Fixture unnamed;
   unnamed.controller.committed(kIntro);
   unnamed.failed_load("https://browser.test/x", false, {}, false);
-  EXPECT_EQ(unnamed.asked.back(), (Asked{"https://browser.test/x", Frame::kMain, false}));
+  EXPECT_EQ(unnamed.asked.back(),
+            (Asked{"https://browser.test/x", Frame::kMain, false, Initiator::kOwnPage}));
   EXPECT_TRUE(unnamed.waiting_delays().empty());
 
   // A redirect of the shell's load that fails brings back where the load began.
   Fixture f;
   f.record->uri = kPanel;
-  f.controller.shell_loads("https://p.test/troca?c=1");
-  ASSERT_TRUE(f.controller.navigation_requested("https://p.test/troca?c=1", {}));
-  ASSERT_TRUE(f.controller.main_frame_started("https://p.test/troca?c=1"));
+  f.controller.shell_loads("https://p.test/entrada?c=1");
+  ASSERT_TRUE(f.controller.navigation_requested("https://p.test/entrada?c=1", {}));
+  ASSERT_TRUE(f.controller.main_frame_started("https://p.test/entrada?c=1"));
   ASSERT_TRUE(f.controller.main_frame_redirected("https://p.test/zodozu/"));
   f.controller.load_failed("https://p.test/zodozu/");
   ASSERT_TRUE(f.platform.clock.fire_next());
-  EXPECT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/troca?c=1"))"});
+  EXPECT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/entrada?c=1"))"});
 }
 
 TEST(WindowController, HiddenOrMinimisedWindowChecksBackWithoutCountingAFailure) {
@@ -206,18 +217,21 @@ TEST(WindowController, NavigationsAreJudgedAndNewWindowsNeverOpen) {
 }
 
 // Where the platform cannot name the frame, a navigation the policy lets go on is judged again as
-// the top-level page's when that page starts loading it, or is redirected to it; a "no" stops it.
+// the top-level page's when its request is reported as one, or it is redirected; a "no" stops it.
 // The shell's own loads are the top-level page's from the start and are asked once.
 TEST(WindowController, TheTopLevelPageIsJudgedOnceItIsKnown) {
   Fixture f;
-  ASSERT_TRUE(f.controller.navigation_requested("https://browser.test/a", {Frame::kUnknown, false, false}));
-  EXPECT_FALSE(f.controller.main_frame_started("https://browser.test/a"));
+  f.controller.committed(kPanel);
+  ASSERT_TRUE(f.controller.navigation_requested("https://browser.test/a", {}));
+  EXPECT_TRUE(f.controller.main_frame_started(kPanel));  // WebKitGTK names the page still shown
+  EXPECT_FALSE(f.controller.request_made("https://browser.test/a",
+                                         {.frame = Frame::kMain, .starter = Starter::kCrossSite}));
   EXPECT_EQ(f.asked.back(), (Asked{"https://browser.test/a", Frame::kMain, false}));
 
   ASSERT_TRUE(f.controller.navigation_requested(kPanel, {}));
-  ASSERT_TRUE(f.controller.main_frame_started(kPanel));
+  ASSERT_TRUE(f.controller.request_made(kPanel, {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
   EXPECT_FALSE(f.controller.main_frame_redirected("https://browser.test/b"));
-  EXPECT_EQ(f.asked.back(), (Asked{"https://browser.test/b", Frame::kMain, false}));
+  EXPECT_EQ(f.asked.back(), (Asked{"https://browser.test/b", Frame::kMain, false, Initiator::kOwnPage}));
 
   f.asked.clear();
   f.controller.shell_loads("https://browser.test/c");
@@ -225,8 +239,170 @@ TEST(WindowController, TheTopLevelPageIsJudgedOnceItIsKnown) {
   f.controller.shell_loads(kPanel);
   EXPECT_TRUE(f.controller.navigation_requested(kPanel, {}));
   EXPECT_TRUE(f.controller.main_frame_started(kPanel));
-  EXPECT_EQ(f.asked, (std::vector<Asked>{{"https://browser.test/c", Frame::kMain, false},
-                                         {kPanel, Frame::kMain, false}}));
+  EXPECT_TRUE(f.controller.response_allowed(kPanel, in_frame(true)));
+  EXPECT_EQ(f.asked, (std::vector<Asked>{{"https://browser.test/c", Frame::kMain, false, Initiator::kShell},
+                                         {kPanel, Frame::kMain, false, Initiator::kShell}}));
+}
+
+// Who started a navigation, told to the policy as the platform says it: how the starting document
+// stands to the target (WebKitGTK's Sec-Fetch-Site) or its origin (macOS). A document of another
+// site, or one with no origin (a data: or sandboxed frame, another site's blob:), is never taken for
+// the page's own; while the shell's own page is on screen, every document is the shell's.
+TEST(WindowController, TheInitiatorIsWhatThePlatformSays) {
+  struct Case {
+    const char* shown;
+    const char* target;
+    NavigationFacts facts;
+    Initiator told;
+  };
+  const Case cases[] = {
+      {kPanel, "https://p.test/a", {.starter = Starter::kSameOrigin}, Initiator::kOwnPage},
+      {kPanel, "https://p.test/a", {.starter = Starter::kSameSite}, Initiator::kOwnPage},
+      {kPanel, "https://p.test/a", {.starter = Starter::kCrossSite}, Initiator::kOtherPage},
+      {kPanel, "https://p.test/a", {.starter = Starter::kShell}, Initiator::kShell},
+      {kPanel, "https://p.test/a", {}, Initiator::kUnknown},
+      {kPanel, "https://away.test/", {.starter = Starter::kSameSite}, Initiator::kOtherPage},
+      {kPanel, "https://away.test/", {.starter = Starter::kCrossSite}, Initiator::kUnknown},
+      {kIntro, "https://p.test/a", {.starter = Starter::kCrossSite}, Initiator::kOwnPage},
+      {kIntro, "https://away.test/", {}, Initiator::kOwnPage},
+      {kPanel, "https://p.test/a", {.initiator_origin = "https://p.test"}, Initiator::kOwnPage},
+      {kPanel, "https://p.test/a", {.initiator_origin = "https://ads.test"}, Initiator::kOtherPage},
+      {kPanel, "https://p.test/a", {.initiator_origin = "null"}, Initiator::kOtherPage},
+      {kPanel, "https://p.test/a", {.initiator_origin = "app://localhost"}, Initiator::kOwnPage},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.controller.committed(c.shown);
+    NavigationFacts facts = c.facts;
+    facts.frame = Frame::kSub;
+    (void)f.controller.navigation_requested(c.target, facts);
+    ASSERT_FALSE(f.asked.empty());
+    EXPECT_EQ(f.asked.back().initiator, c.told) << c.shown << " -> " << c.target;
+  }
+  const std::pair<const char*, Starter> sites[] = {
+      {"none", Starter::kShell},         {"same-origin", Starter::kSameOrigin},
+      {"same-site", Starter::kSameSite}, {"cross-site", Starter::kCrossSite},
+      {"", Starter::kUnknown},           {"Same-Origin", Starter::kUnknown}};
+  for (auto [value, starter] : sites)
+    EXPECT_EQ(webshell::detail::starter_of_fetch_site(value), starter) << value;
+}
+
+// A redirect is the server's answer to the load it belongs to, and carries who started that load.
+// Once a load is refused (its sign-in sent to the browser, say), the redirects the server still
+// answers with are refused without asking again: the browser gets one tab, not two.
+TEST(WindowController, RedirectsCarryTheirLoadsStart) {
+  Fixture f;
+  f.controller.committed(kPanel);
+  ASSERT_TRUE(f.controller.navigation_requested("https://p.test/sair", {}));
+  ASSERT_TRUE(f.controller.request_made("https://p.test/sair",
+                                        {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
+  // The redirect's own headers say cross-site (the chain passed another site): the load's start counts.
+  EXPECT_TRUE(f.controller.navigation_requested(
+      "https://p.test/outra", {.frame = Frame::kMain, .redirect = true, .starter = Starter::kCrossSite}));
+  EXPECT_EQ(f.asked.back(), (Asked{"https://p.test/outra", Frame::kMain, false, Initiator::kOwnPage}));
+
+  ASSERT_TRUE(f.controller.navigation_requested("https://browser.test/entrar", {}));
+  ASSERT_FALSE(f.controller.request_made("https://browser.test/entrar",
+                                         {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
+  auto asked = f.asked.size();
+  EXPECT_FALSE(f.controller.navigation_requested("https://accounts.test/o",
+                                                 {.frame = Frame::kMain, .redirect = true}));
+  EXPECT_FALSE(
+      f.controller.request_made("https://accounts.test/o", {.frame = Frame::kMain, .redirect = true}));
+  EXPECT_FALSE(f.controller.main_frame_redirected("https://accounts.test/o"));
+  EXPECT_EQ(f.asked.size(), asked);
+
+  // A new load starts afresh, even to the address refused a moment ago (the user asks again).
+  EXPECT_TRUE(f.controller.navigation_requested("https://browser.test/entrar", {}));
+  EXPECT_FALSE(f.controller.request_made("https://browser.test/entrar",
+                                         {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
+  EXPECT_EQ(f.asked.size(), asked + 2);
+}
+
+// Where the policy asks, the user's one click decides: the question is the window's own notice,
+// its action runs once, and a page that keeps asking gets one notice. On the shell's own page the
+// question cannot be closed, since it is the way on.
+TEST(WindowController, QuestionsAreTheUsersToAnswer) {
+  Fixture f;
+  f.controller.committed(kPanel);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(f.controller.navigation_requested("https://ask.test/x", {}));
+    EXPECT_FALSE(f.controller.request_made("https://ask.test/x", {.frame = Frame::kMain}));
+  }
+  ASSERT_TRUE(f.record->notice);
+  EXPECT_EQ(f.record->notice->text, "Entrar?");
+  EXPECT_EQ(f.record->notices_shown, 1);
+  EXPECT_EQ(f.confirmed, 0);
+  f.record->notice_chosen();
+  EXPECT_EQ(f.confirmed, 1);
+  EXPECT_FALSE(f.record->notice);
+
+  Fixture own;
+  own.controller.committed(kIntro);
+  (void)own.controller.navigation_requested("https://ask.test/x", {.frame = Frame::kMain});
+  ASSERT_TRUE(own.record->notice);
+  EXPECT_EQ(own.record->notice->close, "");
+  own.controller.committed(kPanel);  // asked about a page that went
+  EXPECT_FALSE(own.record->notice);
+}
+
+// Addresses only the shell loads: no page, frame or script reaches one; the shell's own load does,
+// once. A history move back to it (its headers say "none", as the shell's did) is refused too.
+TEST(WindowController, OnlyTheShellLoadsItsOneTimeAddresses) {
+  const std::string code = std::string(kExchange) + "?codigo=abc";
+  Fixture f;
+  f.controller.committed(kPanel);
+  for (auto frame : {Frame::kUnknown, Frame::kMain, Frame::kSub})
+    EXPECT_FALSE(f.controller.navigation_requested(code, {.frame = frame})) << static_cast<int>(frame);
+  EXPECT_FALSE(f.controller.navigation_requested(std::string(kExchange) + "%2F?codigo=x", {}));
+  EXPECT_FALSE(f.controller.navigation_requested("https://p.test//troca?codigo=x", {}));
+  EXPECT_TRUE(f.asked.empty());  // refused before any policy
+
+  f.controller.shell_loads(code);
+  ASSERT_TRUE(f.controller.navigation_requested(code, {}));
+  ASSERT_TRUE(f.controller.main_frame_started(code));
+  EXPECT_TRUE(f.controller.request_made(code, {.frame = Frame::kMain, .starter = Starter::kShell}));
+  f.controller.committed("https://p.test/zodozu/");
+  EXPECT_FALSE(f.controller.navigation_requested(code, {.starter = Starter::kShell}));
+
+  // The page's own navigation to the very address the shell is about to load is the page's.
+  Fixture raced;
+  raced.controller.committed(kPanel);
+  raced.controller.shell_loads(code);
+  ASSERT_TRUE(raced.controller.navigation_requested(code, {}));
+  EXPECT_FALSE(raced.controller.request_made(code, {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
+}
+
+// A one-time load is never sent twice: when its page dies or its load fails, the window goes home
+// instead (the service knows whether the session is set), and tells the policy it is recovering, so
+// a sign-in the home page asks for is the user's to start again.
+TEST(WindowController, AOneTimeLoadIsNeverRepeated) {
+  const std::string code = std::string(kExchange) + "?codigo=abc";
+  for (bool crash : {true, false}) {
+    Fixture f;
+    f.controller.committed(kPanel);
+    f.controller.shell_loads(code);
+    ASSERT_TRUE(f.controller.navigation_requested(code, {}));
+    ASSERT_TRUE(f.controller.main_frame_started(code));
+    if (crash) {
+      f.controller.web_process_terminated();
+    } else {
+      f.controller.load_failed(code);
+    }
+    EXPECT_EQ(f.record->loads, std::vector<std::string>{kPanel}) << crash;
+    while (f.platform.clock.fire_next()) {
+    }
+    EXPECT_EQ(f.record->scripts, std::vector<std::string>{}) << crash;
+    ASSERT_TRUE(f.controller.navigation_requested(kPanel, {}));
+    ASSERT_TRUE(f.controller.main_frame_started(kPanel));
+    (void)f.controller.navigation_requested("https://ask.test/entrar",
+                                            {.frame = Frame::kMain, .redirect = true});
+    EXPECT_TRUE(f.asked.back().recovering) << crash;
+    EXPECT_EQ(f.asked.back().initiator, Initiator::kShell) << crash;  // the home load's redirect
+    f.controller.committed(kPanel);
+    (void)f.controller.navigation_requested("https://p.test/x", {.frame = Frame::kMain});
+    EXPECT_FALSE(f.asked.back().recovering) << crash;
+  }
 }
 
 // A response is judged with the frame WebKitGTK names then, and the user's part of the navigation
@@ -244,17 +420,17 @@ TEST(WindowController, ResponsesAreJudgedWithTheUserPartOfTheirNavigation) {
                                                        {"https://p.test/c", false, true},
                                                        {"https://p.test/never", true, false}};
   for (const auto& [target, main_frame, by_user] : cases) {
-    EXPECT_TRUE(f.controller.response_allowed(target, main_frame));
+    EXPECT_TRUE(f.controller.response_allowed(target, in_frame(main_frame)));
     EXPECT_EQ(f.asked.back(), (Asked{target, main_frame ? Frame::kMain : Frame::kSub, by_user})) << target;
   }
-  EXPECT_FALSE(f.controller.response_allowed("https://refused.test/", true));
-  EXPECT_FALSE(f.controller.response_allowed("https://browser.test/", true));
-  EXPECT_TRUE(f.controller.response_allowed("https://browser.test/", false));
+  EXPECT_FALSE(f.controller.response_allowed("https://refused.test/", in_frame(true)));
+  EXPECT_FALSE(f.controller.response_allowed("https://browser.test/", in_frame(true)));
+  EXPECT_TRUE(f.controller.response_allowed("https://browser.test/", in_frame(false)));
 
   for (int i = 0; i < 8; ++i)
     (void)f.controller.navigation_requested("https://p.test/" + std::to_string(i),
                                             {Frame::kUnknown, false, false});
-  (void)f.controller.response_allowed("https://p.test/c", true);
+  (void)f.controller.response_allowed("https://p.test/c", in_frame(true));
   EXPECT_FALSE(f.asked.back().by_user);  // forgotten
 }
 
@@ -357,23 +533,34 @@ TEST(WindowController, ACrashedPageComesBack) {
   EXPECT_TRUE(f.record->scripts.empty());
 }
 
+// A download needs the top-level page's own load (the shell's, or one its own pages started), or
+// the user's click for it: a load another site's document started, or one the platform cannot
+// place, saves nothing.
 TEST(WindowController, DownloadsNeedThePageOrOneClickEach) {
   constexpr char kFile[] = "https://p.test/report.csv";
   struct Case {
     const char* name;
     const char* clicked;  // the user's latest click, if any
     bool main_frame;
+    Starter starter;  // of the top-level load that led there
     bool allowed;
   };
   const Case cases[] = {
-      {"top-level page", nullptr, true, true},
-      {"frame on its own", nullptr, false, false},
-      {"frame, the user clicked it", kFile, false, true},
-      {"frame, the user clicked something else", "https://p.test/other", false, false},
+      {"the page's own load", nullptr, true, Starter::kSameOrigin, true},
+      {"the shell's load", nullptr, true, Starter::kShell, true},
+      {"another site's document", nullptr, true, Starter::kCrossSite, false},
+      {"a load nobody placed", nullptr, true, Starter::kUnknown, false},
+      {"another site's document, the user clicked it", kFile, true, Starter::kCrossSite, true},
+      {"frame on its own", nullptr, false, Starter::kSameOrigin, false},
+      {"frame, the user clicked it", kFile, false, Starter::kSameOrigin, true},
+      {"frame, the user clicked something else", "https://p.test/other", false, Starter::kSameOrigin, false},
   };
   for (const auto& c : cases) {
     Fixture f;
+    f.controller.committed(kPanel);
     if (c.clicked) f.controller.clicked(c.clicked);
+    (void)f.controller.navigation_requested(kFile, {.user_initiated = c.clicked != nullptr});
+    if (c.main_frame) (void)f.controller.request_made(kFile, {.frame = Frame::kMain, .starter = c.starter});
     EXPECT_EQ(f.controller.may_download(kFile, c.main_frame), c.allowed) << c.name;
     // An allowed response is vouched for once when its download starts.
     EXPECT_EQ(f.controller.accepts_download(kFile, "https://elsewhere.test"), c.allowed) << c.name;
@@ -422,8 +609,8 @@ TEST(WindowController, APolicyThatThrowsCancelsTheNavigation) {
   WindowController controller{platform, window, config};
   for (bool by_user : {false, true})
     EXPECT_FALSE(controller.navigation_requested(kPanel, {Frame::kMain, by_user, false})) << by_user;
-  EXPECT_FALSE(controller.response_allowed(kPanel, true));
-  EXPECT_FALSE(controller.main_frame_started(kPanel));
+  EXPECT_FALSE(controller.response_allowed(kPanel, in_frame(true)));
+  EXPECT_FALSE(controller.request_made(kPanel, {.frame = Frame::kMain, .starter = Starter::kSameOrigin}));
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ class Pending {
   virtual ~Pending() = default;
 };
 
+// What the user did with a notice.
+enum class NoticeAnswer { kAction, kClosed };
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -151,9 +154,11 @@ class NativeWindow {
   // Page menus: shown at `at` (page coordinates) over the web view, or as the menu bar.
   virtual Result<> show_menu(const MenuSnapshot& menu, Point at, MenuChosen chosen) = 0;
   virtual Result<> set_menu_bar(const MenuSnapshot& menu, MenuChosen chosen) = 0;
-  // A small notice drawn by the platform over the page, with one action; it replaces any shown and
-  // stays until hidden. The page itself is untouched.
-  virtual void show_notice(const Notice& notice, std::function<void()> chosen) = 0;
+  // A small notice drawn by the platform over the page (see NoticeBoard); it replaces any shown and
+  // stays until hidden, and is announced to assistive technology as it appears. `answered` runs on
+  // the user's click of its action or its close button; the window hides nothing by itself. The
+  // page itself is untouched.
+  virtual void show_notice(const Notice& notice, std::function<void(NoticeAnswer)> answered) = 0;
   virtual void hide_notice() = 0;
 };
 
@@ -200,18 +205,46 @@ class Platform {
 
 std::unique_ptr<Platform> make_platform();
 
-// What a backend knows of a navigation, before its target is parsed.
+// How the document that started a navigation stands to the navigation's target, as the platform
+// tells it (WebKitGTK: the engine's own Sec-Fetch-Site of the request).
+enum class Starter {
+  kUnknown,     // not told
+  kShell,       // no document: the shell's own load or reload ("none")
+  kSameOrigin,  // a document of the target's origin
+  kSameSite,    // a document of the target's site
+  kCrossSite,   // a document of another site, or one with no origin of its own
+};
+
+// The engine's Sec-Fetch-Site of a request ("same-origin", "same-site", "cross-site", "none");
+// anything else is unknown.
+Starter starter_of_fetch_site(std::string_view value);
+
+// What a backend knows of a navigation, before its target is parsed. Every field is what the
+// platform itself says; what it does not say stays unknown.
 struct NavigationFacts {
   Frame frame = Frame::kUnknown;
   bool user_initiated = false;
   bool new_window = false;
-  bool get = true;             // the request's method is GET, so it may be tried again
-  std::string initiator = {};  // the starting document's origin, if the platform tells; see NavigationRequest
+  bool get = true;        // the request's method is GET, so it may be tried again
+  bool redirect = false;  // a server's redirect of a navigation already under way
+  Starter starter = Starter::kUnknown;
+  // The origin of the document that started it, where the platform names that document (macOS);
+  // "null" for one with no origin of its own, empty when not named.
+  std::string initiator_origin = {};
+};
+
+// What a policy is told of a navigation besides its target (see NavigationRequest).
+struct NavigationContext {
+  Frame frame = Frame::kUnknown;
+  bool user_initiated = false;
+  bool new_window = false;
+  Initiator initiator = Initiator::kUnknown;
+  bool recovering = false;
 };
 
 // Runs a window's policy on a navigation as a backend must: an empty policy lets everything go on;
 // a target that does not parse and a policy that throws cancel it. Main thread.
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target,
-                        const NavigationFacts& facts);
+NavigationVerdict navigation_verdict(const NavigationPolicy& policy, std::string_view target,
+                                     const NavigationContext& context);
 
 }  // namespace webshell::detail

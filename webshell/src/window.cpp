@@ -65,14 +65,15 @@ Result<> Window::navigate(const url::Url& target) {
 
 namespace detail {
 
-bool navigation_allowed(const NavigationPolicy& policy, std::string_view target,
-                        const NavigationFacts& facts) {
+NavigationVerdict navigation_verdict(const NavigationPolicy& policy, std::string_view target,
+                                     const NavigationContext& context) {
   if (!policy) return true;
   // A navigation nobody could judge does not happen.
   auto parsed = url::parse(target);
   if (!parsed) return false;
   try {
-    return policy({*parsed, facts.frame, facts.user_initiated, facts.new_window, facts.initiator});
+    return policy({*parsed, context.frame, context.user_initiated, context.new_window, context.initiator,
+                   context.recovering});
   } catch (...) {
     return false;  // never let an exception cross into the web view's callback
   }

@@ -5,18 +5,22 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "shell_only.h"
 #include "webshell/assets.h"
 #include "webshell/bridge.h"
 
 namespace webshell::detail {
 
-WindowController::WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config)
+WindowController::WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config,
+                                   std::vector<std::string> shell_only)
     : platform_(platform),
       window_(window),
       policy_(config.navigation_policy),
       may_show_(config.may_show),
+      shell_only_(std::move(shell_only)),
       start_url_(config.url),
       home_url_(config.home_url.empty() ? config.url : config.home_url),
+      notices_(window, platform),
       retrying_notice_(config.retrying_notice),
       elsewhere_notice_(config.elsewhere_notice) {
   // A pending page is tried at once when the system reports the network back.
@@ -28,68 +32,106 @@ WindowController::WindowController(Platform& platform, NativeWindow& window, con
 void WindowController::clicked(std::string_view target) { clicked_ = target; }
 
 bool WindowController::navigation_requested(std::string_view target, const NavigationFacts& facts) {
-  NavigationFacts judged = facts;
-  bool by_shell = !shell_load_.empty() && target == shell_load_;
-  if (by_shell) judged.frame = Frame::kMain;
-  if (!navigation_allowed(policy_, target, judged)) {
-    if (judged.frame == Frame::kMain) refused_main_frame();
+  bool by_shell = is_shell_load(target);
+  // Only the shell loads these: a page, a frame or a script that asks for one is refused.
+  if (is_shell_only(target) && !by_shell) return false;
+  if (facts.redirect && facts.frame == Frame::kMain && !by_shell) return judge_main_load(target, true, facts);
+  Frame frame = by_shell ? Frame::kMain : facts.frame;
+  Initiator initiator = by_shell ? Initiator::kShell : initiator_of(target, facts);
+  if (!judge(target, frame, facts.user_initiated, facts.new_window, initiator).allow || facts.new_window)
     return false;
-  }
-  if (facts.new_window) return false;
-  // The shell's own loads, and its own page's (the start page handing over), may be tried again.
-  bool own = by_shell || (shows_own_page() && judged.frame != Frame::kSub);
-  remember({std::string(target), facts.user_initiated, judged.frame == Frame::kMain, own && facts.get,
-            facts.initiator});
+  remember({std::string(target), facts.user_initiated, frame == Frame::kMain, facts.get, initiator});
   return true;
 }
 
 void WindowController::shell_loads(std::string_view target) { shell_load_ = target; }
 
+bool WindowController::request_made(std::string_view target, const NavigationFacts& facts) {
+  return judge_main_load(target, facts.redirect, facts);
+}
+
 bool WindowController::main_frame_started(std::string_view reported) {
   // A view asked to load before it has shown anything may not name the address yet: it is the
-  // shell's own load then, judged already. One that names the page it still shows has not told
-  // where it is going: that is judged when it does.
+  // shell's own load then. One that names the page it still shows has not told where it is going:
+  // that is judged when it does.
   std::string target(reported.empty() ? std::string_view(shell_load_) : reported);
   if (target.empty() || (target == committed_ && target != shell_load_)) return true;
-  if (target == shell_load_) shell_load_.clear();
-  if (!judged_as_main(target)) {
-    main_load_.reset();
-    return false;
-  }
-  const Navigation* navigation = remembered(target);
-  main_load_ = MainLoad{target, navigation && navigation->retryable};
+  start_main_load(target);
   return true;
+}
+
+// A new load of the top-level page, with what the window knew of its navigation when it let it
+// through.
+void WindowController::start_main_load(std::string_view target) {
+  bool by_shell = is_shell_load(target);
+  if (by_shell) shell_load_.clear();
+  const Navigation* navigation = remembered(target);
+  main_load_ = MainLoad{.first = std::string(target),
+                        .current = std::string(target),
+                        .initiator = by_shell     ? Initiator::kShell
+                                     : navigation ? navigation->initiator
+                                                  : Initiator::kUnknown,
+                        .user_initiated = navigation && navigation->user_initiated,
+                        .get = !navigation || navigation->get,
+                        .judged = by_shell || (navigation && navigation->main_known)};
 }
 
 bool WindowController::main_frame_redirected(std::string_view target) {
-  if (!judged_as_main(target)) {
-    main_load_.reset();
+  if (main_load_ && main_load_->current == target) return !main_load_->refused;
+  return judge_main_load(target, true, {});
+}
+
+// The top-level page's request, now certain to be one: a new load, or a redirect of the one under
+// way, which carries the start of that load.
+bool WindowController::judge_main_load(std::string_view target, bool redirect, const NavigationFacts& facts) {
+  bool fresh = false;
+  if (redirect && main_load_) {
+    if (main_load_->refused) return false;  // refused already, perhaps sent to the browser: once is enough
+  } else if (redirect || !main_load_ || main_load_->current != target || main_load_->requested) {
+    start_main_load(target);
+    fresh = true;
+  }
+  auto& load = *main_load_;
+  // The platform's word on who started it outweighs what the window could tell before; a redirect
+  // keeps the start of the load it belongs to, unless it is the first the window hears of that load.
+  if ((!redirect || fresh) && facts.starter != Starter::kUnknown) {
+    load.initiator = initiator_of(target, facts);
+    load.requested = !redirect;
+  }
+  load.current = target;
+  load.judged = true;
+  if ((is_shell_only(target) && load.initiator != Initiator::kShell) ||
+      !judge(target, Frame::kMain, load.user_initiated, false, load.initiator).allow) {
+    load.refused = true;
     return false;
   }
-  if (!main_load_) main_load_ = MainLoad{std::string(target), false};
   return true;
 }
 
-bool WindowController::response_allowed(std::string_view target, bool main_frame) {
+bool WindowController::response_allowed(std::string_view target, const NavigationFacts& facts) {
+  if (facts.frame == Frame::kMain && main_load_ && main_load_->current == target) {
+    if (main_load_->refused) return false;
+    if (main_load_->judged) return true;
+    return judge_main_load(target, false, facts);
+  }
   const Navigation* navigation = remembered(target);
-  bool allowed =
-      navigation_allowed(policy_, target,
-                         {main_frame ? Frame::kMain : Frame::kSub, navigation && navigation->user_initiated,
-                          false, true, navigation ? navigation->initiator : std::string()});
-  if (!allowed && main_frame) refused_main_frame();
-  return allowed;
+  Initiator initiator = initiator_of(target, facts);
+  if (initiator == Initiator::kUnknown && navigation) initiator = navigation->initiator;
+  return judge(target, facts.frame, navigation && navigation->user_initiated, false, initiator).allow;
 }
 
 void WindowController::committed(std::string_view target) {
   page_gone_ = false;
+  recovering_ = false;
   retry_.succeeded();
   retry_timer_.reset();
-  clear_notice();
+  clear_waiting_notice();
+  notices_.withdraw(NoticeSlot::kQuestion);  // asked about the page that went
   main_load_.reset();
   shell_load_.clear();
   committed_ = target;
   if (may_show(target)) {
-    last_shown_ = target;
+    if (!is_shell_only(target)) last_shown_ = target;
     return;
   }
   // Never a blank or foreign window with no way back: the last page it could show comes back.
@@ -99,28 +141,42 @@ void WindowController::committed(std::string_view target) {
 void WindowController::load_failed(std::string_view target) {
   auto load = std::exchange(main_load_, std::nullopt);
   if (!load) {
-    // A load moved to a process of its own (another site) may fail before the platform named it:
-    // judged now as the top-level page's, so an address that belongs in the browser gets there.
+    // A load the platform never named as the top-level page's is judged now as one, so an address
+    // that belongs in the browser gets there.
     if (target.empty() || !judged_as_main(target)) return;
-    const Navigation* navigation = remembered(target);
-    load = MainLoad{std::string(target), navigation && navigation->retryable};
+    start_main_load(target);
+    load = std::exchange(main_load_, std::nullopt);
+  }
+  if (load->refused) return;  // stopped here: no failure
+  // A one-time address is never loaded twice: the window goes home instead.
+  if (is_shell_only(load->first) || is_shell_only(target)) {
+    recovering_ = true;
+    return bring_back(home_url_);
   }
   // Only what the shell itself loaded comes back: a page's own form or a frame's push is not replayed.
-  if (load->retryable && LoadRetry::worth_retrying(load->first)) schedule_retry(retry_.failed(load->first));
+  if (load->retryable(shows_own_page()) && LoadRetry::worth_retrying(load->first))
+    schedule_retry(retry_.failed(load->first));
 }
 
 void WindowController::web_process_terminated() {
   // Read now: the view forgets its address once it has reported the loss.
   std::string shown = window_.uri();
+  bool one_time = is_shell_only(shown) || (main_load_ && is_shell_only(main_load_->first));
   page_gone_ = true;
   main_load_.reset();
-  bring_back(!shown.empty() && may_show(shown) ? shown : home_url_);
+  if (one_time) recovering_ = true;
+  bring_back(!one_time && !shown.empty() && may_show(shown) ? shown : home_url_);
 }
 
 // At once a few times a minute; past that on the retry's schedule, while someone can see the window.
-void WindowController::bring_back(const std::string& target) {
+// A one-time address never comes back: the home address does.
+void WindowController::bring_back(std::string target) {
+  if (is_shell_only(target)) {
+    recovering_ = true;
+    target = home_url_;
+  }
   if (reloads_.take(platform_.now())) return load(target);
-  schedule_retry(retry_.failed(target));
+  schedule_retry(retry_.failed(std::move(target)));
 }
 
 void WindowController::load(const std::string& target) {
@@ -133,16 +189,37 @@ void WindowController::schedule_retry(std::chrono::seconds delay) {
   if (!retrying_notice_.text.empty()) expect_notice();
 }
 
+NavigationVerdict WindowController::judge(std::string_view target, Frame frame, bool user_initiated,
+                                          bool new_window, Initiator initiator) {
+  auto verdict =
+      navigation_verdict(policy_, target, {frame, user_initiated, new_window, initiator, recovering_});
+  if (!verdict.allow && frame == Frame::kMain) refused_main_frame();
+  if (verdict.ask) ask(std::move(*verdict.ask));
+  return verdict;
+}
+
+// The user's one click decides. A page that keeps asking has one notice, which the user may close
+// (it is then quiet for a while) unless it is all the window has to offer: a page of the shell's
+// own, or one whose process died.
+void WindowController::ask(Question question) {
+  if (shows_own_page() || page_gone_) question.notice.close.clear();
+  notices_.post(NoticeSlot::kQuestion, std::move(question.notice),
+                [this, confirmed = std::move(question.confirmed)] {
+                  notices_.withdraw(NoticeSlot::kQuestion);
+                  if (confirmed) confirmed();
+                });
+}
+
 // The start page stays on screen while its navigation went to the browser (a sign-in the service
 // asked for): the user may come back without finishing it, and must have a way to the panel.
 void WindowController::refused_main_frame() {
-  if (!shows_own_page()) return;
+  if (!shows_own_page() && !page_gone_) return;
   went_elsewhere_ = true;
   if (!elsewhere_notice_.text.empty()) expect_notice();
 }
 
 void WindowController::expect_notice() {
-  if (notice_shown_ || notice_timer_) return;
+  if (notices_.holds(NoticeSlot::kWaiting) || notice_timer_) return;
   notice_timer_ = platform_.after(kNoticeDelay, [this] {
     notice_timer_.reset();
     show_waiting_notice();
@@ -150,23 +227,19 @@ void WindowController::expect_notice() {
 }
 
 void WindowController::show_waiting_notice() {
-  if (retry_.pending() && !retrying_notice_.text.empty()) {
-    notice_shown_ = true;
-    return window_.show_notice(retrying_notice_, [this] { retry_now(); });
-  }
-  if (went_elsewhere_ && shows_own_page() && !elsewhere_notice_.text.empty()) {
-    notice_shown_ = true;
-    window_.show_notice(elsewhere_notice_, [this] {
-      clear_notice();
+  if (retry_.pending() && !retrying_notice_.text.empty())
+    return (void)notices_.post(NoticeSlot::kWaiting, retrying_notice_, [this] { retry_now(); });
+  if (went_elsewhere_ && (shows_own_page() || page_gone_) && !elsewhere_notice_.text.empty())
+    notices_.post(NoticeSlot::kWaiting, elsewhere_notice_, [this] {
+      clear_waiting_notice();
       load(home_url_);
     });
-  }
 }
 
-void WindowController::clear_notice() {
+void WindowController::clear_waiting_notice() {
   notice_timer_.reset();
   went_elsewhere_ = false;
-  if (std::exchange(notice_shown_, false)) window_.hide_notice();
+  notices_.withdraw(NoticeSlot::kWaiting);
 }
 
 // Tries the pending address again while someone can see the window; a hidden window checks back
@@ -179,12 +252,17 @@ void WindowController::retry_now() {
   if (page_gone_) return load(target);
   // As the page's own hand-off does: the page that stayed on screen leaves no history entry.
   shell_loads(target);
-  window_.run_script("location.replace(" + nlohmann::json(target).dump() + ")");
+  window_.run_script("location.replace(" +
+                     nlohmann::json(target).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+                     ")");
 }
 
 bool WindowController::may_download(std::string_view target, bool main_frame) {
   bool by_click = !clicked_.empty() && clicked_ == target;
-  if (!by_click && !main_frame) return false;
+  bool by_own_load =
+      main_frame && main_load_ && !main_load_->refused &&
+      (main_load_->initiator == Initiator::kShell || main_load_->initiator == Initiator::kOwnPage);
+  if (!by_click && !by_own_load) return false;
   if (by_click) clicked_.clear();
   approved_ = target;
   return true;
@@ -201,28 +279,54 @@ bool WindowController::accepts_download(std::string_view target, std::string_vie
   return page != "null" && requesting_origin == page;
 }
 
+// Who started a navigation, from what the platform says: the origin of the document (macOS), or
+// how that document stands to the target (WebKitGTK). While the page on screen is the shell's own,
+// every document in the window is the shell's (its pages hold no other site's). Otherwise a document
+// of another site that moves the window to a page of some third site cannot be told from the
+// window's own page doing so: unknown.
+Initiator WindowController::initiator_of(std::string_view target, const NavigationFacts& facts) const {
+  if (facts.starter == Starter::kShell) return Initiator::kShell;
+  if (shows_own_page()) return Initiator::kOwnPage;
+  switch (facts.starter) {
+    case Starter::kSameOrigin:
+    case Starter::kSameSite:
+      return may_show(target) ? Initiator::kOwnPage : Initiator::kOtherPage;
+    case Starter::kCrossSite:
+      return may_show(target) ? Initiator::kOtherPage : Initiator::kUnknown;
+    case Starter::kShell:
+    case Starter::kUnknown:
+      break;
+  }
+  if (facts.initiator_origin.empty()) return Initiator::kUnknown;
+  if (facts.initiator_origin == kLocalOrigin) return Initiator::kOwnPage;
+  return may_show(facts.initiator_origin) ? Initiator::kOwnPage : Initiator::kOtherPage;
+}
+
 // Judged as the top-level page's: at once if it was known to be when it was let through, else now.
 bool WindowController::judged_as_main(std::string_view target) {
   Navigation* navigation = remembered(target);
   if (navigation && navigation->main_known) return true;
-  NavigationFacts facts{Frame::kMain, navigation && navigation->user_initiated, false, true,
-                        navigation ? navigation->initiator : std::string()};
-  if (!navigation_allowed(policy_, target, facts)) {
-    refused_main_frame();
-    return false;
-  }
-  if (navigation) navigation->main_known = true;
-  return true;
+  bool allowed = judge(target, Frame::kMain, navigation && navigation->user_initiated, false,
+                       navigation ? navigation->initiator : Initiator::kUnknown)
+                     .allow;
+  if (allowed && navigation) navigation->main_known = true;
+  return allowed;
+}
+
+bool WindowController::is_shell_only(std::string_view target) const {
+  return detail::is_shell_only(target, shell_only_);
+}
+
+// The shell's own load that has not started yet. Its address carries what only the shell knows (a
+// one-time code from a deep link), so no page can ask for the same one.
+bool WindowController::is_shell_load(std::string_view target) const {
+  return !shell_load_.empty() && target == shell_load_;
 }
 
 WindowController::Navigation* WindowController::remembered(std::string_view target) {
   auto found = std::find_if(recent_.rbegin(), recent_.rend(),
                             [target](const Navigation& navigation) { return navigation.target == target; });
   return found != recent_.rend() ? &*found : nullptr;
-}
-
-const WindowController::Navigation* WindowController::remembered(std::string_view target) const {
-  return const_cast<WindowController*>(this)->remembered(target);
 }
 
 void WindowController::remember(Navigation navigation) {
@@ -242,6 +346,14 @@ bool WindowController::may_show(std::string_view target) const {
   } catch (...) {
     return false;  // a rule that fails shows nothing it could not vouch for
   }
+}
+
+Starter starter_of_fetch_site(std::string_view value) {
+  if (value == "none") return Starter::kShell;
+  if (value == "same-origin") return Starter::kSameOrigin;
+  if (value == "same-site") return Starter::kSameSite;
+  if (value == "cross-site") return Starter::kCrossSite;
+  return Starter::kUnknown;
 }
 
 std::string standard_origin_of(std::string_view url) {

@@ -1,16 +1,31 @@
 #pragma once
 // What a window does with its web view's events beyond passing them to the platform: the
-// navigation policy (asked again once a platform learns which frame a navigation loads), bringing
-// back a page that failed for want of a network or whose web process died, keeping the top-level
-// page on addresses it may show, saying so when it waits for a page, and vouching for downloads. Backends
-// report native events here and carry out the answers. Main thread.
+// navigation policy, told only what the platform says for certain (asked again as it learns which
+// frame a navigation loads and who started it); questions for the user where it cannot tell;
+// addresses only the shell loads; bringing back a page that failed for want of a network or whose
+// web process died, never repeating a one-time load; keeping the top-level page on addresses it
+// may show; saying so when it waits for a page; and vouching for downloads. Backends report native
+// events here and carry out the answers. Main thread.
+//
+// The order events arrive in, per backend:
+// - WebKitGTK: navigation_requested (the view's decide-policy; a redirect's carries its frame and
+//   initiator from the engine's own request headers, any other knows neither), then, for the
+//   top-level page, request_made (the web-process extension, as the request leaves; it reaches the
+//   shell before any later event of that load, since both come over the same connection in order),
+//   main_frame_started / main_frame_redirected (load-changed), response_allowed (frame named),
+//   committed or load_failed. The web process names the frame and the initiator only as a request
+//   leaves, so a top-level request may leave before it is judged: nothing of its answer is used.
+// - WKWebView: navigation_requested (frame and initiating document named), main_frame_started,
+//   main_frame_redirected, response_allowed, committed or load_failed.
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "load_retry.h"
+#include "notice_board.h"
 #include "platform.h"
 
 namespace webshell::detail {
@@ -21,25 +36,29 @@ class WindowController {
   static constexpr std::chrono::seconds kNoticeDelay{4};
 
   // `window` and `platform` outlive the controller; `config` gives the policy, what the top-level
-  // page may show, and where to go back to.
-  WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config);
+  // page may show, and where to go back to; `shell_only` the address prefixes only the shell loads.
+  WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config,
+                   std::vector<std::string> shell_only = {});
 
   // The user clicked (or otherwise chose) a link to `target`, in any frame.
   void clicked(std::string_view target);
-  // A navigation the web view asks about; a new-window request is judged but never allowed.
+  // A navigation the web view asks about before its request is made; a new-window request is
+  // judged but never allowed.
   bool navigation_requested(std::string_view target, const NavigationFacts& facts);
-  // The shell loads `target` in the top-level page itself (its start, a code exchange): a
-  // navigation of the top-level page by construction, which a failure may retry.
+  // The shell loads `target` in the top-level page itself (its start, a code exchange).
   void shell_loads(std::string_view target);
 
-  // For backends that learn the frame only later: the top-level page started loading `reported`
-  // (which may still be the page it shows, if the platform cannot tell yet), or was redirected to
-  // it. False: the policy refuses it there, and the backend stops the load.
+  // For backends that learn the frame only as a navigation's request leaves: the request of the
+  // top-level page's navigation, with who started it (`facts.starter`) and whether a redirect led
+  // there. False: the policy refuses it there, and the backend stops the load.
+  bool request_made(std::string_view target, const NavigationFacts& facts);
+
+  // The top-level page started loading `reported` (which may still be the page it shows, if the
+  // platform cannot tell yet), or was redirected to `target`. False: the backend stops the load.
   bool main_frame_started(std::string_view reported);
   bool main_frame_redirected(std::string_view target);
-  // The response to a navigation, now known to be the top-level page's or a frame's: judged again,
-  // with what was known of the navigation that led to it.
-  bool response_allowed(std::string_view target, bool main_frame);
+  // The response to a navigation, its frame now named in `facts`.
+  bool response_allowed(std::string_view target, const NavigationFacts& facts);
 
   // The top-level page committed `target`: retrying ends; a page the window may not show
   // (about:blank, say) is left for the last one it could.
@@ -49,12 +68,16 @@ class WindowController {
   // The web process of the page died (a crash, or over its memory limit): the page comes back.
   void web_process_terminated();
 
-  // A response the view would save rather than show: allowed when the top-level page asked for it
-  // or the user clicked for it (one click, one download). An allowed one is vouched for.
+  // A response the view would save rather than show: allowed when the top-level page's own load
+  // (the shell's, or one its own pages started) or the user's click asked for it (one click, one
+  // download). An allowed one is vouched for.
   bool may_download(std::string_view target, bool main_frame);
   // A download that started: vouched for, clicked for, or asked for by a document of the page's
   // own origin (`requesting_origin`, "null" when unknown).
   bool accepts_download(std::string_view target, std::string_view requesting_origin);
+
+  // What the window says over its page; backends and the window's other parts post here too.
+  NoticeBoard& notices() { return notices_; }
 
  private:
   // A navigation let through, and what the window knew of it then.
@@ -62,27 +85,45 @@ class WindowController {
     std::string target;
     bool user_initiated = false;
     bool main_known = false;  // judged as the top-level page's already
-    bool retryable = false;   // the shell's own GET, which may be tried again after a failure
-    std::string initiator;
+    bool get = true;
+    Initiator initiator = Initiator::kUnknown;
   };
-  // The top-level page's load in progress: where it began, and whether a failure retries it.
+  // The top-level page's load in progress, from its first request to its commit or failure.
   struct MainLoad {
-    std::string first;
-    bool retryable = false;
+    std::string first;    // where it began
+    std::string current;  // where its redirects have led
+    // Who started it; its redirects are the servers' answers to that start and carry it.
+    Initiator initiator = Initiator::kUnknown;
+    bool user_initiated = false;
+    bool get = true;
+    bool judged = false;     // as the top-level page's, with who started it as far as known
+    bool requested = false;  // its first request was reported, with who started it
+    bool refused = false;    // refused here: what follows of it is refused quietly
+    // The shell's own GET, or its own page's (the start page's hand-off): tried again after a failure.
+    bool retryable(bool on_own_page) const {
+      return get && (initiator == Initiator::kShell || (initiator == Initiator::kOwnPage && on_own_page));
+    }
   };
 
+  NavigationVerdict judge(std::string_view target, Frame frame, bool user_initiated, bool new_window,
+                          Initiator initiator);
+  bool judge_main_load(std::string_view target, bool redirect, const NavigationFacts& facts);
+  void start_main_load(std::string_view target);
+  Initiator initiator_of(std::string_view target, const NavigationFacts& facts) const;
   bool judged_as_main(std::string_view target);
+  bool is_shell_only(std::string_view target) const;
+  bool is_shell_load(std::string_view target) const;
   Navigation* remembered(std::string_view target);
-  const Navigation* remembered(std::string_view target) const;
   void remember(Navigation navigation);
+  void ask(Question question);
   bool shows_own_page() const;
   bool may_show(std::string_view target) const;
   void load(const std::string& target);
-  void bring_back(const std::string& target);
+  void bring_back(std::string target);
   void refused_main_frame();
   void expect_notice();
   void show_waiting_notice();
-  void clear_notice();
+  void clear_waiting_notice();
   void schedule_retry(std::chrono::seconds delay);
   void retry_now();
 
@@ -90,16 +131,18 @@ class WindowController {
   NativeWindow& window_;
   NavigationPolicy policy_;
   std::function<bool(const url::Url&)> may_show_;
+  std::vector<std::string> shell_only_;
   std::string start_url_;
   std::string home_url_;
+  NoticeBoard notices_;
   LoadRetry retry_;
   ReloadBudget reloads_;
   std::unique_ptr<Pending> retry_timer_;
   std::unique_ptr<Pending> notice_timer_;
   Notice retrying_notice_;
   Notice elsewhere_notice_;
-  bool notice_shown_ = false;
   bool went_elsewhere_ = false;  // the start page's navigation was refused here (sent to the browser)
+  bool recovering_ = false;      // a one-time load of the shell's gave way to the home address
   std::unique_ptr<Pending> network_watch_;
   std::deque<Navigation> recent_;  // the latest navigations let through
   std::optional<MainLoad> main_load_;

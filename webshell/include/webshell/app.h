@@ -33,6 +33,10 @@ struct AppContext {
   std::vector<std::string> deep_link_schemes;
   RawAsset window_icon;  // PNG of the default window icon; empty for none
   BridgeConfig bridge;
+  // Addresses (URL prefixes) only the shell itself loads, in the top-level page, such as a one-time
+  // code exchange: no page, frame or script may request them, and the shell never loads one twice
+  // (a failed or crashed one gives way to the window's home address).
+  std::vector<std::string> shell_only = {};
 };
 
 // A unit of shell behaviour that the application opts into. Facilities initialise in

@@ -2,6 +2,7 @@
 // The native window around one web view, found again by its label from any thread.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,31 +17,61 @@ namespace webshell {
 class App;
 
 // Whether a navigation loads the window's top-level page. Some platforms cannot tell before the
-// load starts (WebKitGTK): they ask with kUnknown, ask again with kMain when the top-level page starts
-// loading it (and at each of its redirects), and with kMain or kSub when its response arrives.
+// request is made (WebKitGTK): they ask with kUnknown, and again with kMain or kSub once they know
+// (as the request leaves, at each redirect, and when the response arrives).
 enum class Frame { kMain, kSub, kUnknown };
+
+// Who started a navigation, as far as the platform says for certain.
+enum class Initiator {
+  kUnknown,    // the platform does not say, or not yet
+  kShell,      // the shell itself: its own load, its reload, its retry, and their redirects
+  kOwnPage,    // a document of a page the window may show (its own pages, the service's site)
+  kOtherPage,  // any other document: another site's, or one with no origin of its own (a sandboxed,
+               // data: or another site's blob: frame)
+};
 
 // One navigation of the window's web view, as the platform reports it.
 struct NavigationRequest {
   const url::Url& target;
   Frame frame = Frame::kUnknown;
-  bool user_initiated = false;  // started by a click or key press of the user
+  bool user_initiated = false;  // the user's own click or key press led to it
   bool new_window = false;      // asks for a new window (target "_blank", window.open()); never opened
-  // The origin of the document that started the navigation, as far as the platform tells (on Linux
-  // from its referrer); empty when unknown. Redirects keep the initiator of their first request.
-  std::string_view initiator = {};
+  Initiator initiator = Initiator::kUnknown;
+  // The window is coming back from a load of the shell's that it will not repeat (a one-time
+  // address whose load failed or whose page died): what the page asks now, the user did not.
+  bool recovering = false;
 };
 
-// Judges one navigation of the window's web view: true lets it go on, false cancels it. A policy
-// that needs the frame may let a kUnknown navigation go on: it is asked again once the frame is
-// known, and a "no" then stops the load. Main thread; the web view waits for the answer.
-using NavigationPolicy = std::function<bool(const NavigationRequest&)>;
-
-// A line of text and the label of its one action, in the application's language.
+// What the shell says over the page, drawn by the platform: a line of text, at most one action,
+// and a way to close it where it only informs. A page can neither draw, press nor hide it. Texts
+// are in the application's language.
 struct Notice {
   std::string text = {};
-  std::string action = {};
+  std::string action = {};  // the label of its one action; empty: none
+  std::string close = {};   // the accessible name of its close button; empty: it cannot be closed
+  bool operator==(const Notice&) const = default;
 };
+
+// Something a navigation would have the shell do for the user, asked of the user instead because
+// the platform cannot tell who started it: the notice's action runs `confirmed`, a click of the
+// user's own, so the user is never left without the way a page meant to offer.
+struct Question {
+  Notice notice;
+  std::function<void()> confirmed;
+};
+
+// What becomes of one navigation: allowed or cancelled, and perhaps a question for the user.
+struct NavigationVerdict {
+  NavigationVerdict(bool allow = true) : allow(allow) {}  // NOLINT: a plain yes or no is a verdict
+  NavigationVerdict(bool allow, Question question) : allow(allow), ask(std::move(question)) {}
+  bool allow = true;
+  std::optional<Question> ask;
+};
+
+// Judges one navigation of the window's web view. A policy that needs the frame or the initiator
+// may let a navigation with kUnknown go on: it is asked again once they are known, and a "no" then
+// stops the load. Main thread; the web view waits for the answer.
+using NavigationPolicy = std::function<NavigationVerdict(const NavigationRequest&)>;
 
 struct WindowConfig {
   std::string label = {};

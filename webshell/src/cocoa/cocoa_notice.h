@@ -1,11 +1,12 @@
 #pragma once
-// A small notice over the web view: a line of text and one button, drawn by AppKit on top of the
-// page (the page itself is untouched). Main thread.
+// A small notice over the web view: a line of text, an action and a close button where it has
+// them, drawn by AppKit on top of the page (the page itself is untouched) and announced to
+// VoiceOver. Main thread.
 #import <Cocoa/Cocoa.h>
 
 #include <functional>
 
-#include "webshell/window.h"
+#include "../platform.h"
 
 @class WSNotice;
 
@@ -19,7 +20,7 @@ class NoticeOverlay {
   NoticeOverlay(const NoticeOverlay&) = delete;
   NoticeOverlay& operator=(const NoticeOverlay&) = delete;
 
-  void show(const Notice& notice, std::function<void()> chosen);
+  void show(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered);
   void hide();
 
  private:

@@ -7,26 +7,42 @@
 using webshell::cocoa::ns_string;
 
 // Dark, as the system's heads-up displays are, whatever the page shows beneath.
+using webshell::detail::NoticeAnswer;
+
 @interface WSNotice : NSVisualEffectView
-- (instancetype)initWithText:(NSString*)text action:(NSString*)action chosen:(std::function<void()>)chosen;
+- (instancetype)initWithNotice:(const webshell::Notice&)notice
+                      answered:(std::function<void(NoticeAnswer)>)answered;
 @end
 
 @implementation WSNotice {
-  std::function<void()> _chosen;
+  std::function<void(NoticeAnswer)> _answered;
   NSTextField* _label;
-  NSButton* _button;
+  NSButton* _button;  // nil without an action
+  NSButton* _close;   // nil when it cannot be closed
 }
 
-- (instancetype)initWithText:(NSString*)text action:(NSString*)action chosen:(std::function<void()>)chosen {
+- (instancetype)initWithNotice:(const webshell::Notice&)notice
+                      answered:(std::function<void(NoticeAnswer)>)answered {
   if (!(self = [super initWithFrame:NSZeroRect])) return nil;
-  _chosen = std::move(chosen);
+  _answered = std::move(answered);
   self.material = NSVisualEffectMaterialHUDWindow;
   self.blendingMode = NSVisualEffectBlendingModeWithinWindow;
   self.state = NSVisualEffectStateActive;
+  NSString* text = ns_string(notice.text);
   _label = [NSTextField labelWithString:text];
-  _button = [NSButton buttonWithTitle:action target:self action:@selector(choose:)];
   [self addSubview:_label];
-  [self addSubview:_button];
+  if (!notice.action.empty()) {
+    _button = [NSButton buttonWithTitle:ns_string(notice.action) target:self action:@selector(choose:)];
+    [self addSubview:_button];
+  }
+  if (!notice.close.empty()) {
+    NSImage* cross = [NSImage imageWithSystemSymbolName:@"xmark"
+                               accessibilityDescription:ns_string(notice.close)];
+    _close = [NSButton buttonWithImage:cross target:self action:@selector(close:)];
+    _close.bordered = NO;
+    _close.toolTip = ns_string(notice.close);
+    [self addSubview:_close];
+  }
   [self layOut];
   // VoiceOver says it as it appears.
   NSAccessibilityPostNotificationWithUserInfo(
@@ -37,17 +53,30 @@ using webshell::cocoa::ns_string;
 
 - (void)layOut {
   [_label sizeToFit];
-  [_button sizeToFit];
-  NSSize label = _label.frame.size, button = _button.frame.size;
-  CGFloat height = MAX(label.height, button.height) + 16;
-  [self setFrameSize:NSMakeSize(16 + label.width + 16 + button.width + 8, height)];
-  [_label setFrameOrigin:NSMakePoint(16, (height - label.height) / 2)];
-  [_button setFrameOrigin:NSMakePoint(16 + label.width + 16, (height - button.height) / 2)];
+  CGFloat x = 16, height = _label.frame.size.height;
+  for (NSButton* button in @[ _button ?: NSNull.null, _close ?: NSNull.null ]) {
+    if (![button isKindOfClass:[NSButton class]]) continue;
+    [button sizeToFit];
+    height = MAX(height, button.frame.size.height);
+  }
+  height += 16;
+  [_label setFrameOrigin:NSMakePoint(x, (height - _label.frame.size.height) / 2)];
+  x += _label.frame.size.width + 16;
+  for (NSButton* button in @[ _button ?: NSNull.null, _close ?: NSNull.null ]) {
+    if (![button isKindOfClass:[NSButton class]]) continue;
+    [button setFrameOrigin:NSMakePoint(x, (height - button.frame.size.height) / 2)];
+    x += button.frame.size.width + 8;
+  }
+  [self setFrameSize:NSMakeSize(x, height)];
 }
 
+// The answer may show another notice, so it runs from a copy.
 - (void)choose:(id)sender {
-  // The action may show another notice, so it runs from a copy.
-  if (auto chosen = _chosen) chosen();
+  if (auto answered = _answered) answered(NoticeAnswer::kAction);
+}
+
+- (void)close:(id)sender {
+  if (auto answered = _answered) answered(NoticeAnswer::kClosed);
 }
 
 @end
@@ -58,13 +87,11 @@ NoticeOverlay::NoticeOverlay(NSView* over) : over_(over) {}
 
 NoticeOverlay::~NoticeOverlay() { hide(); }
 
-void NoticeOverlay::show(const Notice& notice, std::function<void()> chosen) {
+void NoticeOverlay::show(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) {
   hide();
   NSView* over = over_;
   if (!over) return;
-  view_ = [[WSNotice alloc] initWithText:ns_string(notice.text)
-                                  action:ns_string(notice.action)
-                                  chosen:std::move(chosen)];
+  view_ = [[WSNotice alloc] initWithNotice:notice answered:std::move(answered)];
   NSRect bounds = over.bounds;
   NSSize size = view_.frame.size;
   CGFloat top = over.isFlipped ? 16 : bounds.size.height - size.height - 16;

@@ -1,4 +1,7 @@
+#include <cstring>
+#include <nlohmann/json.hpp>
 #include <utility>
+#include <vector>
 
 #include "../bridge_host.h"
 #include "../local_scheme.h"
@@ -16,25 +19,29 @@ using webshell::cocoa::std_string;
 
 namespace {
 
+// "null" for a document with no origin of its own (a sandboxed or data: frame).
 std::string origin_text(WKSecurityOrigin* origin) {
-  if (!origin || origin.protocol.length == 0) return {};
+  if (!origin || origin.protocol.length == 0) return "null";
   std::string text = std_string(origin.protocol) + "://" + std_string(origin.host);
   if (origin.port != 0) text += ":" + std::to_string(origin.port);
   return text;
 }
 
-// WebKit on macOS names the frame a navigation loads and the frame that started it. A link or form
-// counts as the user's only from the top-level page: a script's a.click() or form.submit() in a
-// frame reports the same navigation type, so a frame never reaches the browser on its own.
+// WebKit on macOS names the frame a navigation loads and the frame that started it, with its
+// origin. A link or form counts as the user's only from the top-level page: a script's a.click()
+// or form.submit() in a frame reports the same navigation type, so a frame never reaches the
+// browser on its own.
 webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
   WKFrameInfo* target = action.targetFrame;
+  WKFrameInfo* source = action.sourceFrame;
   bool link_or_form = action.navigationType == WKNavigationTypeLinkActivated ||
                       action.navigationType == WKNavigationTypeFormSubmitted;
-  return {target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
-                 : webshell::Frame::kUnknown,
-          link_or_form && action.sourceFrame.isMainFrame, /*new_window=*/target == nil,
-          [action.request.HTTPMethod isEqualToString:@"GET"] == YES,
-          origin_text(action.sourceFrame.securityOrigin)};
+  return {.frame = target ? (target.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub)
+                          : webshell::Frame::kUnknown,
+          .user_initiated = link_or_form && source.isMainFrame,
+          .new_window = target == nil,
+          .get = [action.request.HTTPMethod isEqualToString:@"GET"] == YES,
+          .initiator_origin = source ? origin_text(source.securityOrigin) : std::string()};
 }
 
 std::string text_of(NSURL* address) { return std_string(address.absoluteString); }
@@ -224,7 +231,7 @@ class CocoaWindow final : public detail::NativeWindow {
               WSWebView* view, std::function<void()> gone)
       : window_(window),
         view_(view),
-        controller_(platform, *this, config),
+        controller_(platform, *this, config, app.context().shell_only),
         navigation_([[WSNavigation alloc] initWithController:&controller_ app:&app]),
         gone_(std::move(gone)) {
     delegate_ = [[WSWindowDelegate alloc] initWithClosed:[this] {
@@ -296,8 +303,8 @@ class CocoaWindow final : public detail::NativeWindow {
     return {};
   }
 
-  void show_notice(const Notice& notice, std::function<void()> chosen) override {
-    notice_.show(notice, std::move(chosen));
+  void show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) override {
+    notice_.show(notice, std::move(answered));
   }
   void hide_notice() override { notice_.hide(); }
 
@@ -312,6 +319,34 @@ class CocoaWindow final : public detail::NativeWindow {
   bool closed_ = false;
 };
 
+// Addresses only the shell loads: no page's subresource (a script's fetch, an image) may request
+// one. Navigations to them are the window controller's to refuse. The rule list compiles on its
+// own queue; the exchange comes long after the window opens.
+void block_shell_only(WKUserContentController* content, const std::vector<std::string>& prefixes) {
+  if (prefixes.empty()) return;
+  nlohmann::json rules = nlohmann::json::array();
+  for (const auto& prefix : prefixes) {
+    std::string pattern = "^";
+    for (char c : prefix) {
+      if (std::strchr(".*+?^$[](){}|\\", c)) pattern += '\\';
+      pattern += c;
+    }
+    rules.push_back({{"trigger",
+                      {{"url-filter", pattern},
+                       {"resource-type",
+                        {"image", "style-sheet", "script", "font", "raw", "svg-document", "media", "popup",
+                         "ping", "fetch", "websocket", "other"}}}},
+                     {"action", {{"type", "block"}}}});
+  }
+  __weak WKUserContentController* weak = content;
+  [[WKContentRuleListStore defaultStore]
+      compileContentRuleListForIdentifier:@"webshell-shell-only"
+                   encodedContentRuleList:ns_string(rules.dump())
+                        completionHandler:^(WKContentRuleList* list, NSError*) {
+                          if (list) [weak addContentRuleList:list];
+                        }];
+}
+
 WKWebViewConfiguration* web_configuration(App& app) {
   WKWebViewConfiguration* setup = [[WKWebViewConfiguration alloc] init];
   // The system's persistent store: the panel's cookies and storage survive a restart.
@@ -320,6 +355,7 @@ WKWebViewConfiguration* web_configuration(App& app) {
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
   register_local_scheme(setup, app.context().assets);
   attach_page_bridge(app, setup.userContentController);
+  block_shell_only(setup.userContentController, app.context().shell_only);
   return setup;
 }
 

@@ -12,13 +12,17 @@ inline constexpr char kInvokeMessage[] = "webshell.invoke";
 inline constexpr char kReplyMessage[] = "webshell.reply";
 inline constexpr char kReplyType[] = "(bs)";
 inline constexpr char kInvokeType[] = "(sssb)";
-// Web process to shell, no reply. Parameters "(sb)": the address the top-level page is about to
-// request, before the request leaves, and whether a redirect led there.
-inline constexpr char kMainFrameMessage[] = "webshell.main-frame";
-inline constexpr char kMainFrameType[] = "(sb)";
-// Initialisation data of the extension "(sasas)": the bridge's global name, the origins whose pages
-// get the link-click listener, and the origins that may hold a permission (a frame of any other
-// origin has its call sent without arguments, since the shell refuses it unread).
-inline constexpr char kSettingsType[] = "(sasas)";
+// Web process to shell, no reply. Parameters "(sbs)": the address of a request of the top-level
+// page's navigation, sent as the request leaves (the engine's own Sec-Fetch-Dest "document" and
+// Sec-Fetch-Mode "navigate" say it is one), whether a redirect led there, and the engine's
+// Sec-Fetch-Site of it (how the document that started the navigation stands to it).
+inline constexpr char kTopLevelRequestMessage[] = "webshell.top-level-request";
+inline constexpr char kTopLevelRequestType[] = "(sbs)";
+// Initialisation data of the extension "(sasasas)": the bridge's global name (empty: no bridge),
+// the origins whose pages get the link-click listener, the origins that may hold a permission (a
+// frame of any other origin has its call sent without arguments, since the shell refuses it
+// unread), and the address prefixes only the shell loads (any other request for one is cancelled
+// before it leaves).
+inline constexpr char kSettingsType[] = "(sasasas)";
 
 }  // namespace webshell::gtk

@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "../platform.h"
 #include "gtk_owned.h"
-#include "webshell/window.h"
 
 namespace webshell::gtk {
 
@@ -19,18 +19,21 @@ class NoticeOverlay {
   NoticeOverlay& operator=(const NoticeOverlay&) = delete;
 
   GtkWidget* widget() const { return overlay_.get(); }
-  void show(const Notice& notice, std::function<void()> chosen);
+  void show(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered);
   void hide();
 
  private:
-  static void on_clicked(GtkButton*, gpointer self);
+  static void on_action(GtkButton*, gpointer self);
+  static void on_close(GtkButton*, gpointer self);
+  void answer(detail::NoticeAnswer answer);
 
   Owned<GtkWidget> overlay_;  // kept until the notice goes, even once the window has let go of it
   GtkWidget* box_;
   GtkWidget* label_;
   GtkWidget* button_;
+  GtkWidget* close_;
   Owned<GtkCssProvider> style_;
-  std::function<void()> chosen_;
+  std::function<void(detail::NoticeAnswer)> answered_;
 };
 
 }  // namespace webshell::gtk

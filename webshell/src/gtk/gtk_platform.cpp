@@ -292,20 +292,25 @@ Result<> GtkPlatform::make_web_state(App& app) {
 // process starts. Without its folder in the sandbox WebKit silently skips it.
 Result<> GtkPlatform::load_page_bridge(App& app) {
   const auto& config = app.context().bridge;
-  if (config.global_name.empty()) return {};
+  const auto& shell_only = app.context().shell_only;
+  web_.shell_only = shell_only;
+  if (config.global_name.empty() && shell_only.empty()) return {};
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
   webkit_web_context_add_path_to_sandbox(web_.context.get(), folder->c_str(), TRUE);
   webkit_web_context_set_web_process_extensions_directory(web_.context.get(), folder->c_str());
-  GVariantBuilder link_origins, origins;
-  g_variant_builder_init(&link_origins, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const auto& origin : link_listener_origins(config))
-    g_variant_builder_add(&link_origins, "s", origin.c_str());
-  g_variant_builder_init(&origins, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const auto& origin : config.permissions.origins) g_variant_builder_add(&origins, "s", origin.c_str());
+  auto strings = [](GVariantBuilder& builder, const auto& texts) {
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_STRING_ARRAY);
+    for (const auto& text : texts) g_variant_builder_add(&builder, "s", text.c_str());
+  };
+  GVariantBuilder link_origins, origins, prefixes;
+  strings(link_origins, link_listener_origins(config));
+  strings(origins, config.permissions.origins);
+  strings(prefixes, shell_only);
   webkit_web_context_set_web_process_extensions_initialization_user_data(
-      web_.context.get(), g_variant_new(kSettingsType, config.global_name.c_str(), &link_origins, &origins));
-  web_.bridged = &app;
+      web_.context.get(),
+      g_variant_new(kSettingsType, config.global_name.c_str(), &link_origins, &origins, &prefixes));
+  if (!config.global_name.empty()) web_.bridged = &app;
   return {};
 }
 

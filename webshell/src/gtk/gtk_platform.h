@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../page_zoom.h"
 #include "../platform.h"
@@ -22,7 +24,8 @@ struct WebState {
   Owned<GdkTexture> icon;  // the built-in window icon, when the icon theme has none of the application's
   App* bridged = nullptr;  // the application whose bridge pages get; null: none
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
-  detail::PageZoom* zoom = nullptr;  // the application's page zoom
+  detail::PageZoom* zoom = nullptr;     // the application's page zoom
+  std::vector<std::string> shell_only;  // address prefixes only the shell loads
 };
 
 class GtkPlatform final : public detail::Platform {

@@ -18,26 +18,35 @@ namespace webshell::gtk {
 
 namespace {
 
-// The origin of the document that asked for a request, from its referrer: WebKit sends one even
-// for a frame that moves the top-level page under a no-referrer policy. Empty when there is none.
-std::string initiator_of(WebKitURIRequest* request) {
+// What the engine's own Fetch Metadata headers, which no page can set, say of a navigation's
+// request: its frame and how the document that started it stands to it.
+void read_fetch_metadata(WebKitURIRequest* request, detail::NavigationFacts& facts) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return referrer ? detail::standard_origin_of(referrer) : std::string();
+  auto header = [headers](const char* name) {
+    return headers ? soup_message_headers_get_one(headers, name) : nullptr;
+  };
+  if (g_strcmp0(header("Sec-Fetch-Mode"), "navigate") != 0) return;
+  const char* dest = header("Sec-Fetch-Dest");
+  if (g_strcmp0(dest, "document") == 0) facts.frame = Frame::kMain;
+  if (g_strcmp0(dest, "iframe") == 0 || g_strcmp0(dest, "frame") == 0) facts.frame = Frame::kSub;
+  const char* site = header("Sec-Fetch-Site");
+  facts.starter = detail::starter_of_fetch_site(site ? site : "");
 }
 
-// What the policy is told of a navigation action. WebKitGTK does not say which frame it loads; a
-// redirect of the top-level page's load is known all the same, since the view's address is already
-// the redirect's target when it is judged.
-detail::NavigationFacts facts_of(WebKitWebView* view, WebKitNavigationAction* action, bool new_window) {
+// What the policy is told of a navigation action. WebKitGTK does not say which frame it loads nor
+// who started it; a redirect's request is the engine's own, made for this navigation, and its
+// headers say both. (Any other request may carry headers of an earlier load: a history navigation
+// reuses those of its entry's first.)
+detail::NavigationFacts facts_of(WebKitNavigationAction* action, bool new_window) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* target = webkit_uri_request_get_uri(request);
-  const char* shown = webkit_web_view_get_uri(view);
-  bool main_redirect =
-      webkit_navigation_action_is_redirect(action) && target && shown && g_strcmp0(target, shown) == 0;
-  return {main_redirect ? Frame::kMain : Frame::kUnknown,
-          webkit_navigation_action_is_user_gesture(action) != FALSE, new_window,
-          g_strcmp0(webkit_uri_request_get_http_method(request), "GET") == 0, initiator_of(request)};
+  detail::NavigationFacts facts{
+      .user_initiated = webkit_navigation_action_is_user_gesture(action) != FALSE,
+      .new_window = new_window,
+      .get = g_strcmp0(webkit_uri_request_get_http_method(request), "GET") == 0,
+      .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+  };
+  if (facts.redirect) read_fetch_metadata(request, facts);
+  return facts;
 }
 
 const char* target_of(WebKitNavigationAction* action) {
@@ -101,7 +110,7 @@ class WebWindow final : public detail::NativeWindow {
   void toggle_maximize() override { gtk::toggle_maximize(window_.get()); }
   Result<> show_menu(const detail::MenuSnapshot& menu, detail::Point at, detail::MenuChosen chosen) override;
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
-  void show_notice(const Notice& notice, std::function<void()> chosen) override;
+  void show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) override;
   void hide_notice() override;
 
   NativeParts parts() const { return {window_.get(), view_}; }
@@ -133,7 +142,7 @@ class WebWindow final : public detail::NativeWindow {
 
 WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config,
                      const detail::MenuSnapshot& menu_bar, std::function<void()> gone)
-    : controller_(platform, *this, config), gone_(std::move(gone)) {
+    : controller_(platform, *this, config, web.shell_only), gone_(std::move(gone)) {
   window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(platform.application()))));
   gtk_window_set_title(window_.get(), config.title.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_.get()), config.label.c_str());
@@ -262,17 +271,19 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   if (!go_on) webkit_web_view_stop_loading(view);
 }
 
-// The web process names the top-level page's requests before they leave (see the extension):
-// where a same-site navigation of the page goes is known only from there.
+// The web process reports each request of the top-level page's navigations as it leaves, with
+// who started it (see the extension): the one place WebKitGTK names both before the response.
 gboolean WebWindow::on_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), kMainFrameMessage) != 0) return FALSE;
+  if (g_strcmp0(webkit_user_message_get_name(message), kTopLevelRequestMessage) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kMainFrameType))) return TRUE;
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kTopLevelRequestType))) return TRUE;
   const char* target = nullptr;
   gboolean redirected = FALSE;
-  g_variant_get(parameters, kMainFrameType, &target, &redirected);
-  auto& controller = static_cast<WebWindow*>(data)->controller_;
-  if (!(redirected ? controller.main_frame_redirected(target) : controller.main_frame_started(target)))
+  const char* site = nullptr;
+  g_variant_get(parameters, "(&sb&s)", &target, &redirected, &site);
+  detail::NavigationFacts facts{
+      .frame = Frame::kMain, .redirect = redirected != FALSE, .starter = detail::starter_of_fetch_site(site)};
+  if (!static_cast<WebWindow*>(data)->controller_.request_made(target, facts))
     webkit_web_view_stop_loading(view);
   return TRUE;
 }
@@ -303,7 +314,7 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 gboolean WebWindow::judge_navigation(WebKitNavigationPolicyDecision* decision, bool new_window) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
   const char* uri = target_of(action);
-  auto facts = facts_of(view_, action, new_window);
+  auto facts = facts_of(action, new_window);
   if (uri && facts.user_initiated) controller_.clicked(uri);
   if (uri && controller_.navigation_requested(uri, facts))
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
@@ -318,7 +329,10 @@ gboolean WebWindow::judge_navigation(WebKitNavigationPolicyDecision* decision, b
 gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
   const char* uri = target_of(decision);
   bool main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
-  bool allow = uri && controller_.response_allowed(uri, main_frame);
+  detail::NavigationFacts facts;
+  read_fetch_metadata(webkit_response_policy_decision_get_request(decision), facts);
+  facts.frame = main_frame ? Frame::kMain : Frame::kSub;
+  bool allow = uri && controller_.response_allowed(uri, facts);
   if (allow && (!becomes_download(decision) || controller_.may_download(uri, main_frame)))
     return FALSE;  // WebKit's call
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
@@ -329,7 +343,7 @@ gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (const char* uri = target_of(action))
-    (void)self->controller_.navigation_requested(uri, facts_of(self->view_, action, /*new_window=*/true));
+    (void)self->controller_.navigation_requested(uri, facts_of(action, /*new_window=*/true));
   return nullptr;
 }
 
@@ -394,8 +408,8 @@ Result<> WebWindow::show_menu(const detail::MenuSnapshot& menu, detail::Point at
   return {};
 }
 
-void WebWindow::show_notice(const Notice& notice, std::function<void()> chosen) {
-  if (notice_) notice_->show(notice, std::move(chosen));
+void WebWindow::show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) {
+  if (notice_) notice_->show(notice, std::move(answered));
 }
 
 void WebWindow::hide_notice() {

@@ -124,8 +124,21 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
                 inContentWorld:(WKContentWorld*)contentWorld;  // macOS 11
 @end
 
+@interface WKContentRuleList : NSObject
+@property(nonatomic, readonly, copy) NSString* identifier;
+@end
+
+@interface WKContentRuleListStore : NSObject
++ (instancetype)defaultStore;
+- (void)compileContentRuleListForIdentifier:(NSString*)identifier
+                     encodedContentRuleList:(NSString*)encodedContentRuleList
+                          completionHandler:
+                              (void (^)(WKContentRuleList* _Nullable, NSError* _Nullable))completionHandler;
+@end
+
 @interface WKUserContentController : NSObject
 - (void)addUserScript:(WKUserScript*)userScript;
+- (void)addContentRuleList:(WKContentRuleList*)contentRuleList;
 - (void)addScriptMessageHandlerWithReply:(id<WKScriptMessageHandlerWithReply>)scriptMessageHandlerWithReply
                             contentWorld:(WKContentWorld*)contentWorld
                                     name:(NSString*)name;  // macOS 11

@@ -1,15 +1,18 @@
 // Loaded by WebKit into every web process. Gives each frame's page the bridge object and, when
 // asked, the link-click listener. Each call goes to the shell with the URI of the frame that
 // made it, read here from WebKit, so the shell never has to believe the page about who it is. It
-// also tells the shell where the top-level page is going, before each of its requests leaves.
+// also tells the shell of each request of the top-level page's navigations as it leaves, with who
+// started it, and cancels any request for an address only the shell loads that the shell did not make.
 // No Cocoa counterpart: WKWebView gives script messages with reply (cocoa_bridge.mm) instead.
 #include <webkit/webkit-web-process-extension.h>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../link_listener_script.h"
+#include "../../shell_only.h"
 #include "../bridge_protocol.h"
 #include "../gtk_owned.h"
 #include "spare_process.h"
@@ -18,15 +21,16 @@ namespace {
 
 using webshell::gtk::kInvokeMessage;
 using webshell::gtk::kInvokeType;
-using webshell::gtk::kMainFrameMessage;
-using webshell::gtk::kMainFrameType;
 using webshell::gtk::kReplyType;
 using webshell::gtk::kSettingsType;
+using webshell::gtk::kTopLevelRequestMessage;
+using webshell::gtk::kTopLevelRequestType;
 
 struct Settings {
   std::string global_name;
   std::vector<std::string> link_origins;  // pages of these origins get the link-click listener
   std::vector<std::string> origins;       // that may hold a permission
+  std::vector<std::string> shell_only;    // address prefixes only the shell loads
 };
 
 // "scheme://host[:port]" of a frame's URI; "null" when it has no host (about:blank, data:).
@@ -143,46 +147,79 @@ void install(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, 
   jsc_context_clear_exception(context);
 }
 
-// The top-level page's requests: its address is the one it is loading (or was, before a redirect).
-// WebKitGTK's view learns the frame of a navigation only from its response, too late to know where
-// a redirect chain began; told here, before the request leaves, it can judge the navigation first.
+// What the engine itself says of a request, in headers no page can set (Fetch Metadata).
+struct FetchMetadata {
+  std::string mode, dest, site;
+
+  explicit FetchMetadata(WebKitURIRequest* request) {
+    SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+    auto read = [headers](const char* name) {
+      const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+      return std::string(value ? value : "");
+    };
+    mode = read("Sec-Fetch-Mode");
+    dest = read("Sec-Fetch-Dest");
+    site = read("Sec-Fetch-Site");
+  }
+  // A navigation of the top-level page: WebKit gives "document" to the top-level browsing context's
+  // navigations only (a frame's are "iframe", a script's fetch "empty").
+  bool top_level_navigation() const { return mode == "navigate" && dest == "document"; }
+  // The shell's own load (webkit_web_view_load_uri, a reload it made): no document started it.
+  bool by_user_agent() const { return top_level_navigation() && site == "none"; }
+};
+
+// Runs for every request of the page, in the web process, before it leaves. Frames, scripts and
+// images alike come here with nothing else saying which: only the engine's own headers tell.
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected,
-                         gpointer) {
-  const char* loading = webkit_web_page_get_uri(page);
-  const char* from =
-      redirected ? webkit_uri_response_get_uri(redirected) : webkit_uri_request_get_uri(request);
+                         gpointer data) {
   const char* target = webkit_uri_request_get_uri(request);
-  if (loading && from && target && g_strcmp0(loading, from) == 0 && g_utf8_validate(target, -1, nullptr))
+  if (!target) return FALSE;
+  FetchMetadata metadata(request);
+  const auto* settings = static_cast<const Settings*>(data);
+  if (settings && webshell::detail::is_shell_only(target, settings->shell_only) && !metadata.by_user_agent())
+    return TRUE;
+  if (metadata.top_level_navigation() && g_utf8_validate(target, -1, nullptr) &&
+      g_utf8_validate(metadata.site.c_str(), -1, nullptr))
     webkit_web_page_send_message_to_view(
         page,
-        webkit_user_message_new(kMainFrameMessage,
-                                g_variant_new(kMainFrameType, target, redirected != nullptr)),
+        webkit_user_message_new(
+            kTopLevelRequestMessage,
+            g_variant_new(kTopLevelRequestType, target, redirected != nullptr, metadata.site.c_str())),
         nullptr, nullptr, nullptr);
   return FALSE;
 }
 
-void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
-  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+void on_page_created(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer settings) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), settings);
+}
+
+std::vector<std::string> strings_of(GVariantIter* iter) {
+  std::vector<std::string> result;
+  for (const char* text = nullptr; g_variant_iter_next(iter, "&s", &text);) result.emplace_back(text);
+  return result;
+}
+
+// The shell's settings; null without them. Lives as long as the web process.
+const Settings* settings_from(const GVariant* user_data) {
+  auto* data = const_cast<GVariant*>(user_data);
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return nullptr;
+  const char* name = nullptr;
+  g_autoptr(GVariantIter) link_origins = nullptr;
+  g_autoptr(GVariantIter) origins = nullptr;
+  g_autoptr(GVariantIter) shell_only = nullptr;
+  g_variant_get(data, "(&sasasas)", &name, &link_origins, &origins, &shell_only);
+  return new Settings{name ? name : "", strings_of(link_origins), strings_of(origins),
+                      strings_of(shell_only)};
 }
 
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
     WebKitWebProcessExtension* extension, const GVariant* user_data) {
-  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  const Settings* settings = settings_from(user_data);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), const_cast<Settings*>(settings));
   webshell::gtk::end_when_unused(extension);
-  auto* data = const_cast<GVariant*>(user_data);
-  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(kSettingsType))) return;
-  const char* name = nullptr;
-  g_autoptr(GVariantIter) link_origins = nullptr;
-  g_autoptr(GVariantIter) origins = nullptr;
-  g_variant_get(data, "(&sasas)", &name, &link_origins, &origins);
-  if (!name || !*name) return;
-  // Lives as long as the web process.
-  auto* settings = new Settings{name, {}, {}};
-  for (const char* origin = nullptr; g_variant_iter_next(link_origins, "&s", &origin);)
-    settings->link_origins.emplace_back(origin);
-  for (const char* origin = nullptr; g_variant_iter_next(origins, "&s", &origin);)
-    settings->origins.emplace_back(origin);
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install), settings);
+  if (settings && !settings->global_name.empty())
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install),
+                     const_cast<Settings*>(settings));
 }
