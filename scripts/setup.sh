@@ -11,9 +11,9 @@ packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
   fonts-dejavu-core lintian devscripts appstream
-  sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0
-  at-spi2-core gir1.2-atspi-2.0 xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas
-  libglib2.0-bin debootstrap
+  sway weston wtype libwayland-dev wayland-protocols python3-gi gir1.2-gtk-4.0 gir1.2-atspi-2.0 at-spi2-core
+  hunspell-pt-br xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas libglib2.0-bin
+  debootstrap
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -41,6 +41,8 @@ webshell::AppContext app_context() {
                  .links_to_opener = true},
       // A code from a deep link is exchanged by the shell alone, once.
       .shell_only = {std::string(config::kServiceOrigin) + std::string(kCodeExchangePath)},
+      // The panel's staff write in Brazilian Portuguese (the dictionary is a dependency of the package).
+      .spelling_languages = {"pt_BR"},
   };
 }
 
@@ -103,6 +105,30 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
   };
 }
 
+// What the window says in the dialogs, pickers and menus a page asks for.
+webshell::PageRequestTexts page_texts() {
+  return {
+      .says = "{site} diz",
+      .embedded_says = "Uma página incorporada em {site} diz",
+      .unknown_says = "Uma página diz",
+      .ok = "OK",
+      .cancel = "Cancelar",
+      .stop_dialogs = "Não deixar este site mostrar mais mensagens",
+      .leave_title = "Sair desta página?",
+      .leave_message = "As alterações que você fez talvez não sejam salvas.",
+      .leave = "Sair",
+      .stay = "Ficar",
+      .choose_file = "Escolher arquivo",
+      .choose_files = "Escolher arquivos",
+      .choose_folder = "Escolher pasta",
+      .choose = "Escolher",
+      .accepted_files = "Arquivos aceitos pela página",
+      .all_files = "Todos os arquivos",
+      .undo = "Desfazer",
+      .redo = "Refazer",
+  };
+}
+
 std::string start_address() {
   std::string address = std::string(webshell::kLocalOrigin) + "/index.html";
 #ifdef ZODOZU_TEST_PAGES
@@ -132,6 +158,7 @@ webshell::Result<> setup(webshell::App& app) {
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
                .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
                .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
+               .page_texts = page_texts(),
                .content_name = "Painel do Zunivela",
            });
   if (!window) return std::unexpected(window.error());

@@ -335,3 +335,56 @@ class AppTestCase(unittest.TestCase):
                 return f.read().splitlines()
         except FileNotFoundError:
             return []
+
+
+class SessionBus:
+    """A private D-Bus session bus with one service, the accessibility bus, which GTK needs to reach
+    assistive technology; it starts on demand, as in a desktop session. Nothing else is on offer
+    (no portals), so what the app asks of a desktop answers at once. `env` is the display's (the
+    accessibility bus announces itself on X11); `folder` holds the bus's configuration and the
+    sockets of the buses it starts (by default they would go to the shared ~/.cache)."""
+
+    CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><servicedir>{services}</servicedir>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>"""
+
+    def __init__(self, env, folder):
+        services = os.path.join(folder, "services")
+        os.makedirs(services, exist_ok=True)
+        shutil.copy("/usr/share/dbus-1/services/org.a11y.Bus.service", services)
+        config = os.path.join(folder, "session.conf")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(self.CONFIG.format(services=services))
+        runtime = os.path.join(folder, "bus-run")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = dict(env, XDG_RUNTIME_DIR=runtime, HOME=folder)
+        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        self.address = self.process.stdout.readline().strip()
+        self.process.stdout.close()
+
+    def close(self):
+        """Stops the bus and what it started: every process that has this bus as its session's."""
+        marker = f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()
+        self.process.terminate()
+        self.process.wait(10)
+        for entry in os.listdir("/proc"):
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        os.kill(int(entry), 15)
+            except (OSError, ValueError):
+                continue
+
+
+def accessible_tree(env, application, *action):
+    """What AT-SPI shows of `application` (its objects as dicts of role, name, states and depth),
+    optionally after an action ("do" or "focus", a role and a name) on one of them."""
+    done = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "helpers", "atspi_tree.py"), application, *action],
+                          env=env, capture_output=True, text=True, timeout=60)
+    try:
+        return json.loads(done.stdout)
+    except json.JSONDecodeError:
+        raise AssertionError(f"the accessibility tree could not be read: {done.stderr}") from None

@@ -100,16 +100,43 @@ extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationVersion;
 @property(getter=isReleasedWhenClosed) BOOL releasedWhenClosed;
 @property(readonly, getter=isVisible) BOOL visible;
 @property(readonly, getter=isMiniaturized) BOOL miniaturized;
+- (void)endSheet:(NSWindow*)sheetWindow returnCode:(NSModalResponse)returnCode;  // 10.9
 @end
 
 @interface NSMenuItem (AppleDeclared)
 + (NSMenuItem*)separatorItem;
+@property(readonly, getter=isSeparatorItem) BOOL separatorItem;
+@property(nullable, copy) NSString* identifier;  // NSUserInterfaceItemIdentification
+@end
+
+static const NSEventMask NSEventMaskLeftMouseDown = NSLeftMouseDownMask;
+static const NSEventMask NSEventMaskRightMouseDown = NSRightMouseDownMask;
+static const NSEventMask NSEventMaskOtherMouseDown = NSOtherMouseDownMask;
+static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
+
+@interface NSEvent (AppleDeclared)
++ (nullable id)addLocalMonitorForEventsMatchingMask:(NSEventMask)mask
+                                            handler:(NSEvent* _Nullable (^)(NSEvent* event))block;  // 10.6
++ (void)removeMonitor:(id)eventMonitor;
+@end
+
+@interface NSAlert (AppleDeclared)
+@property(nullable, strong) NSView* accessoryView;
+@property BOOL showsSuppressionButton;
+@property(nullable, readonly, strong) NSButton* suppressionButton;
+- (void)beginSheetModalForWindow:(NSWindow*)sheetWindow
+               completionHandler:(void (^_Nullable)(NSModalResponse returnCode))handler;  // 10.9
+@end
+
+@interface NSView (AppleDeclared)
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event;  // 10.11
 @end
 
 @interface NSMenu (AppleDeclared)
 - (BOOL)popUpMenuPositioningItem:(nullable NSMenuItem*)item
                       atLocation:(NSPoint)location
                           inView:(nullable NSView*)view;
+- (void)removeAllItems;  // 10.6
 @end
 
 @interface NSHTTPURLResponse (AppleDeclared)

@@ -183,9 +183,10 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
-    def test_depends_on_the_runtimes_the_opener_and_the_trust_store(self):
+    def test_depends_on_the_runtimes_the_opener_the_dictionary_and_the_trust_store(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
-        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "ca-certificates"}, depends)
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br", "ca-certificates"},
+                             depends)
         # A minimal install (--no-install-recommends) goes without these; a desktop has them.
         self.assertEqual(self.field("Recommends"), "at-spi2-core")
 

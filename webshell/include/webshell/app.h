@@ -37,6 +37,9 @@ struct AppContext {
   // code exchange: no page, frame or script may request them, and the shell never loads one twice
   // (a failed or crashed one gives way to the window's home address).
   std::vector<std::string> shell_only = {};
+  // The dictionaries text fields are checked against on Linux, e.g. "pt_BR" (the system's hunspell
+  // dictionary of that name); empty: no spell checking there. macOS checks in the user's languages.
+  std::vector<std::string> spelling_languages = {};
 };
 
 // A unit of shell behaviour that the application opts into. Facilities initialise in

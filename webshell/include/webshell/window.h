@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "webshell/page_requests.h"
 #include "webshell/result.h"
 
 namespace url {
@@ -92,6 +93,8 @@ struct WindowConfig {
   // text shows nothing.
   Notice retrying_notice = {};
   Notice elsewhere_notice = {};
+  // What the window says in the dialogs, file pickers and menus a page asks for.
+  PageRequestTexts page_texts = {};
   // What assistive technology calls the web view: what it shows, in the application's language.
   // Empty: the title.
   std::string content_name = {};

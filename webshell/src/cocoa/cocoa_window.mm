@@ -10,6 +10,7 @@
 #include "cocoa_bridge.h"
 #include "cocoa_menu.h"
 #include "cocoa_notice.h"
+#include "cocoa_page_requests.h"
 #include "cocoa_platform.h"
 #include "cocoa_scheme.h"
 #include "cocoa_window_state.h"
@@ -56,7 +57,17 @@ bool may_navigate_to(WKNavigationAction* action) {
 
 }  // namespace
 
+// What the page asks of the window (cocoa_page_requests.h), for the view's context menu.
+@interface WSWebView ()
+@property(nonatomic) webshell::cocoa::PageRequests* pageRequests;
+@end
+
 @implementation WSWebView
+
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event {
+  [super willOpenMenu:menu withEvent:event];
+  if (self.pageRequests) self.pageRequests->filter_menu(menu);
+}
 
 // Every drag is the window's: accepted, and never handed to WebKit, so the page sees no drag or
 // drop events and WebKit never navigates to a dropped file.
@@ -88,6 +99,8 @@ bool may_navigate_to(WKNavigationAction* action) {
 // it also tells the page bridge when the view's page changes.
 @interface WSNavigation : NSObject <WKNavigationDelegate, WKUIDelegate>
 - (instancetype)initWithController:(webshell::detail::WindowController*)controller app:(webshell::App*)app;
+// Draws the dialogs and panels a page asks for; owned by the window.
+@property(nonatomic) webshell::cocoa::PageRequests* pageRequests;
 @end
 
 @implementation WSNavigation {
@@ -119,6 +132,7 @@ bool may_navigate_to(WKNavigationAction* action) {
 // A new page in the view: the event listeners of the old one go with it, and nothing is retried.
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
   _controller->committed(text_of(webView.URL));
+  if (self.pageRequests) self.pageRequests->page_loaded(text_of(webView.URL));
   auto* host = webshell::detail::bridge_of(*_app);
   if (host && [webView isKindOfClass:[WSWebView class]])
     host->page_changed(std_string(((WSWebView*)webView).label));
@@ -200,6 +214,49 @@ bool may_navigate_to(WKNavigationAction* action) {
   return nil;
 }
 
+// A page's dialogs and file fields: without these WebKit dismisses them at once (cocoa_page_requests.h).
+- (void)webView:(WKWebView*)webView
+    runJavaScriptAlertPanelWithMessage:(NSString*)message
+                      initiatedByFrame:(WKFrameInfo*)frame
+                     completionHandler:(void (^)(void))completionHandler {
+  if (!self.pageRequests) return completionHandler();
+  self.pageRequests->run_dialog(webshell::detail::DialogKind::kAlert, frame, message, nil,
+                                ^(const webshell::detail::DialogAnswer&) {
+                                  completionHandler();
+                                });
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptConfirmPanelWithMessage:(NSString*)message
+                        initiatedByFrame:(WKFrameInfo*)frame
+                       completionHandler:(void (^)(BOOL result))completionHandler {
+  if (!self.pageRequests) return completionHandler(NO);
+  self.pageRequests->run_dialog(webshell::detail::DialogKind::kConfirm, frame, message, nil,
+                                ^(const webshell::detail::DialogAnswer& answer) {
+                                  completionHandler(answer.accepted ? YES : NO);
+                                });
+}
+
+- (void)webView:(WKWebView*)webView
+    runJavaScriptTextInputPanelWithPrompt:(NSString*)prompt
+                              defaultText:(NSString*)defaultText
+                         initiatedByFrame:(WKFrameInfo*)frame
+                        completionHandler:(void (^)(NSString* result))completionHandler {
+  if (!self.pageRequests) return completionHandler(nil);
+  self.pageRequests->run_dialog(webshell::detail::DialogKind::kPrompt, frame, prompt, defaultText,
+                                ^(const webshell::detail::DialogAnswer& answer) {
+                                  completionHandler(answer.accepted ? ns_string(answer.text) : nil);
+                                });
+}
+
+- (void)webView:(WKWebView*)webView
+    runOpenPanelWithParameters:(WKOpenPanelParameters*)parameters
+              initiatedByFrame:(WKFrameInfo*)frame
+             completionHandler:(void (^)(NSArray<NSURL*>* URLs))completionHandler {
+  if (!self.pageRequests) return completionHandler(nil);
+  self.pageRequests->run_open_panel(parameters, completionHandler);
+}
+
 @end
 
 @interface WSWindowDelegate : NSObject <NSWindowDelegate>
@@ -233,7 +290,10 @@ class CocoaWindow final : public detail::NativeWindow {
         view_(view),
         controller_(platform, *this, config, app.context().shell_only),
         navigation_([[WSNavigation alloc] initWithController:&controller_ app:&app]),
+        page_requests_(window, view, config.page_texts, app.context().identity.name),
         gone_(std::move(gone)) {
+    navigation_.pageRequests = &page_requests_;
+    view_.pageRequests = &page_requests_;
     delegate_ = [[WSWindowDelegate alloc] initWithClosed:[this] {
       closed_ = true;
       if (auto gone = std::exchange(gone_, nullptr)) gone();  // deletes this
@@ -251,6 +311,9 @@ class CocoaWindow final : public detail::NativeWindow {
     window.delegate = nil;
     view.navigationDelegate = nil;
     view.UIDelegate = nil;
+    navigation.pageRequests = nullptr;
+    view.pageRequests = nullptr;
+    page_requests_.close();  // while the window still holds its sheet
     // AppKit may still be inside the close that brought us here: the objects go on a later turn.
     dispatch_async(dispatch_get_main_queue(), ^{
       (void)window, (void)view, (void)navigation, (void)delegate;
@@ -313,6 +376,7 @@ class CocoaWindow final : public detail::NativeWindow {
   WSWebView* view_;
   detail::WindowController controller_;
   WSNavigation* navigation_;
+  PageRequests page_requests_;
   WSWindowDelegate* delegate_ = nil;
   NoticeOverlay notice_{view_};
   std::function<void()> gone_;

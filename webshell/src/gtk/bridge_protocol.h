@@ -18,6 +18,11 @@ inline constexpr char kInvokeType[] = "(sssb)";
 // Sec-Fetch-Site of it (how the document that started the navigation stands to it).
 inline constexpr char kTopLevelRequestMessage[] = "webshell.top-level-request";
 inline constexpr char kTopLevelRequestType[] = "(sbs)";
+// Web process to shell, no reply. Parameters "(sb)": the origin of a document that is about to ask
+// for a script dialog ("null" for one without an origin of its own, empty when it cannot be read),
+// and whether it is the top-level page's; sent just before the engine's own dialog request.
+inline constexpr char kDialogAskerMessage[] = "webshell.dialog-asker";
+inline constexpr char kDialogAskerType[] = "(sb)";
 // Initialisation data of the extension "(sasasas)": the bridge's global name (empty: no bridge),
 // the origins whose pages get the link-click listener, the origins that may hold a permission (a
 // frame of any other origin has its call sent without arguments, since the shell refuses it

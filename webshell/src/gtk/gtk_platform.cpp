@@ -285,16 +285,29 @@ Result<> GtkPlatform::make_web_state(App& app) {
 
   web_.context = adopt(webkit_web_context_new());
   register_local_scheme(web_.context.get(), app.context().assets);
+  check_spelling(web_.context.get(), app.context().spelling_languages);
+  web_.app_name = app.context().identity.name;
   return load_page_bridge(app);
 }
 
+// Text fields are checked against the application's dictionaries (enchant's, from the system's
+// hunspell packages); suggestions come in the context menu.
+void GtkPlatform::check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages) {
+  if (languages.empty()) return;
+  std::vector<const char*> names;
+  for (const auto& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+}
+
 // The page bridge lives in a web-process extension, which must be known before the first web
-// process starts. Without its folder in the sandbox WebKit silently skips it.
+// process starts, and names the page behind each script dialog, so every window needs it. Without
+// its folder in the sandbox WebKit silently skips it.
 Result<> GtkPlatform::load_page_bridge(App& app) {
   const auto& config = app.context().bridge;
   const auto& shell_only = app.context().shell_only;
   web_.shell_only = shell_only;
-  if (config.global_name.empty() && shell_only.empty()) return {};
   auto folder = extension_folder();
   if (!folder) return std::unexpected(folder.error());
   webkit_web_context_add_path_to_sandbox(web_.context.get(), folder->c_str(), TRUE);

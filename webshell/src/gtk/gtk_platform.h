@@ -26,6 +26,7 @@ struct WebState {
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
   detail::PageZoom* zoom = nullptr;     // the application's page zoom
   std::vector<std::string> shell_only;  // address prefixes only the shell loads
+  std::string app_name;                 // names the shell's own pages in their dialogs
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -56,6 +57,7 @@ class GtkPlatform final : public detail::Platform {
  private:
   Result<> make_web_state(App& app);
   Result<> load_page_bridge(App& app);
+  static void check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages);
 
   Owned<GtkApplication> application_;
   std::optional<DesktopAppearance> appearance_;

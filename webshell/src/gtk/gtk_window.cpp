@@ -7,6 +7,7 @@
 #include "../window_controller.h"
 #include "bridge_protocol.h"
 #include "gtk_notice.h"
+#include "gtk_page_requests.h"
 #include "gtk_platform.h"
 #include "gtk_scheme.h"
 #include "gtk_window_fit.h"
@@ -137,6 +138,7 @@ class WebWindow final : public detail::NativeWindow {
   GtkWidget* menu_bar_ = nullptr;  // owned by the window
   std::unique_ptr<NoticeOverlay> notice_;
   detail::WindowController controller_;
+  std::unique_ptr<PageRequests> page_requests_;
   std::function<void()> gone_;
 };
 
@@ -173,6 +175,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
                                 .draws_own_frame = titlebar > 0});
   take_drops();
   refuse_unasked_printing(view_);
+  page_requests_ = std::make_unique<PageRequests>(window_.get(), view_, config.page_texts, web.app_name);
   add_window_actions(window_.get(), view_);
   if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
 

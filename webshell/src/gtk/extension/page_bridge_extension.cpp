@@ -2,7 +2,8 @@
 // asked, the link-click listener. Each call goes to the shell with the URI of the frame that
 // made it, read here from WebKit, so the shell never has to believe the page about who it is. It
 // also tells the shell of each request of the top-level page's navigations as it leaves, with who
-// started it, and cancels any request for an address only the shell loads that the shell did not make.
+// started it, cancels any request for an address only the shell loads that the shell did not make,
+// and names the document behind each script dialog (dialog_askers.cpp).
 // No Cocoa counterpart: WKWebView gives script messages with reply (cocoa_bridge.mm) instead.
 #include <webkit/webkit-web-process-extension.h>
 
@@ -15,6 +16,7 @@
 #include "../../shell_only.h"
 #include "../bridge_protocol.h"
 #include "../gtk_owned.h"
+#include "dialog_askers.h"
 #include "spare_process.h"
 
 namespace {
@@ -219,6 +221,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
   const Settings* settings = settings_from(user_data);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), const_cast<Settings*>(settings));
   webshell::gtk::end_when_unused(extension);
+  webshell::gtk::name_dialog_askers();
   if (settings && !settings->global_name.empty())
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(install),
                      const_cast<Settings*>(settings));
