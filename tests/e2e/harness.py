@@ -92,62 +92,6 @@ def session_env(display, home):
     return env
 
 
-class SessionBus:
-    """A private session bus, as a desktop session has, whose services start on demand in the
-    session's `env` (with its display, as a session's would): the machine's every service, or only
-    the named ones. Without one GLib would start a bus of its own per display (dbus-launch) whose
-    services know no display, and a portal among them would hold the app's start for half a minute.
-    Everything it started stops on close."""
-
-    def __init__(self, env, services=None):
-        command = ["dbus-daemon", "--session", "--nofork", "--print-address=1"]
-        if services is not None:
-            folder = tempfile.mkdtemp(prefix="bus-services-", dir=env["XDG_RUNTIME_DIR"])
-            for name in services:
-                shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
-            config = os.path.join(folder, "session.conf")
-            with open(config, "w", encoding="utf-8") as out:
-                out.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
-<auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>""")
-            command = ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"]
-        self.process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.address = self.process.stdout.readline().decode().strip()
-        if not self.address:
-            self.close()
-            raise RuntimeError("dbus-daemon did not start")
-        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
-
-    def run(self, *command):
-        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30, check=True).stdout
-
-    def started(self):
-        """The processes the bus started: they leave its process group, but keep its address."""
-        marks = {f"DBUS_STARTER_ADDRESS={self.address}".encode(), f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()}
-        found = []
-        for entry in os.listdir("/proc"):
-            try:
-                with open(f"/proc/{entry}/environ", "rb") as environ:
-                    if marks & set(environ.read().split(b"\0")) and int(entry) != os.getpid():
-                        found.append(int(entry))
-            except (OSError, ValueError):
-                continue
-        return found
-
-    def close(self):
-        for pid in self.started() if self.address else ():
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-        self.process.terminate()
-        self.process.wait(10)
-        self.process.stdout.close()
-        if self.address:
-            wait_for(lambda: not self.started(), 5)
-
-
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
@@ -159,10 +103,11 @@ class App:
                 env.pop(name, None)
             else:
                 env[name] = value
-        # A session bus of the run's own, unless the test gives one (or none: "disabled:").
+        # A session bus of the run's own with the machine's services, as a desktop session has,
+        # unless the test gives one (or none: "disabled:").
         self.bus = None
         if "DBUS_SESSION_BUS_ADDRESS" not in (extra_env or {}):
-            self.bus = SessionBus(env)
+            self.bus = SessionBus(env, tempfile.mkdtemp(prefix="session-", dir=home), services=None)
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
@@ -266,7 +211,7 @@ class AppTestCase(unittest.TestCase):
     def start_session_bus(self, services=("org.a11y.Bus",)):
         """A session bus for the app's later launches, in the session the app runs in, with the
         named services (by default the accessibility bus, which every desktop session has)."""
-        self.session_bus = SessionBus(session_env(self.display, self.home), services)
+        self.session_bus = SessionBus(session_env(self.display, self.home), self.home, services)
         self.addCleanup(self.session_bus.close)
         return self.session_bus
 
@@ -338,11 +283,12 @@ class AppTestCase(unittest.TestCase):
 
 
 class SessionBus:
-    """A private D-Bus session bus with one service, the accessibility bus, which GTK needs to reach
-    assistive technology; it starts on demand, as in a desktop session. Nothing else is on offer
-    (no portals), so what the app asks of a desktop answers at once. `env` is the display's (the
-    accessibility bus announces itself on X11); `folder` holds the bus's configuration and the
-    sockets of the buses it starts (by default they would go to the shared ~/.cache)."""
+    """A private D-Bus session bus, as a desktop session has, whose services start on demand: only
+    the named ones (by default the accessibility bus, which GTK needs to reach assistive technology,
+    and nothing else: no portals, so what the app asks of a desktop answers at once), or with None
+    the machine's every service. `env` is the session's (the display's: the accessibility bus
+    announces itself on X11); `folder` holds the bus's configuration and the sockets of the buses it
+    starts (by default they would go to the shared ~/.cache). Everything it started stops on close."""
 
     CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -350,33 +296,55 @@ class SessionBus:
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
 <allow own="*"/></policy></busconfig>"""
 
-    def __init__(self, env, folder):
-        services = os.path.join(folder, "services")
-        os.makedirs(services, exist_ok=True)
-        shutil.copy("/usr/share/dbus-1/services/org.a11y.Bus.service", services)
-        config = os.path.join(folder, "session.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(self.CONFIG.format(services=services))
+    def __init__(self, env, folder, services=("org.a11y.Bus",)):
         runtime = os.path.join(folder, "bus-run")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(env, XDG_RUNTIME_DIR=runtime, HOME=folder)
-        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        command = ["dbus-daemon", "--session", "--nofork", "--print-address=1"]
+        if services is not None:
+            folder_of_services = os.path.join(folder, "services")
+            os.makedirs(folder_of_services, exist_ok=True)
+            for name in services:
+                shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder_of_services)
+            config = os.path.join(folder, "session.conf")
+            with open(config, "w", encoding="utf-8") as f:
+                f.write(self.CONFIG.format(services=folder_of_services))
+            command = ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
         self.address = self.process.stdout.readline().strip()
         self.process.stdout.close()
+        if not self.address:
+            self.process.wait(10)
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
 
-    def close(self):
-        """Stops the bus and what it started: every process that has this bus as its session's."""
-        marker = f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()
-        self.process.terminate()
-        self.process.wait(10)
+    def run(self, *command):
+        """Runs `command` in the bus's session; its output."""
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30, check=True).stdout
+
+    def started(self):
+        """The processes the bus started: they leave its process group, but keep its address."""
+        marks = {f"DBUS_STARTER_ADDRESS={self.address}".encode(), f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()}
+        found = []
         for entry in os.listdir("/proc"):
             try:
                 with open(f"/proc/{entry}/environ", "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        os.kill(int(entry), 15)
+                    if marks & set(f.read().split(b"\0")) and int(entry) != os.getpid():
+                        found.append(int(entry))
             except (OSError, ValueError):
                 continue
+        return found
+
+    def close(self):
+        """Stops the bus and what it started: every process that has this bus as its session's."""
+        for pid in self.started():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self.process.terminate()
+        self.process.wait(10)
+        wait_for(lambda: not self.started(), 5)
 
 
 def accessible_tree(env, application, *action):

@@ -130,6 +130,7 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 
 @interface NSView (AppleDeclared)
 - (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event;  // 10.11
+@property(nullable, copy) NSString* accessibilityLabel;        // NSAccessibility, macOS 10.10
 @end
 
 @interface NSMenu (AppleDeclared)
@@ -145,10 +146,6 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 
 @interface NSScreen (AppleDeclared)
 @property(readonly, copy) NSString* localizedName;
-@end
-
-@interface NSView (AppleDeclared)
-@property(nullable, copy) NSString* accessibilityLabel;  // NSAccessibility, macOS 10.10
 @end
 
 @interface NSTextField (AppleDeclared)
