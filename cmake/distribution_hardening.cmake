@@ -1,6 +1,6 @@
 # The distribution's hardening flags (Debian's dpkg-buildflags with hardening=+all): exactly what
 # that feature adds to the compiler, preprocessor and linker flags, so the build type keeps its own
-# optimisation and debug flags. Instrumented builds (sanitizers, fuzzing) and unoptimised ones
+# optimisation and debug flags; on every release, what Debian 13 adds as well. Instrumented builds (sanitizers, fuzzing) and unoptimised ones
 # (_FORTIFY_SOURCE needs optimisation) are left alone.
 find_program(DPKG_BUILDFLAGS dpkg-buildflags)
 if(APPLE OR NOT DPKG_BUILDFLAGS OR ZODOZU_SANITIZE OR ZODOZU_FUZZ OR CMAKE_BUILD_TYPE STREQUAL "Debug")
@@ -25,6 +25,19 @@ endfunction()
 hardening_flags(_compile CFLAGS)
 hardening_flags(_preprocess CPPFLAGS)
 hardening_flags(_link LDFLAGS)
+# Debian 13's flags add stack-clash and control-flow protection, which Debian 12's GCC has as well:
+# every release's build gets both, where the compiler takes them for the target (-fcf-protection
+# is x86's).
+include(CheckCCompilerFlag)
+include(CheckCXXCompilerFlag)
+foreach(flag IN ITEMS -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "ZODOZU_TAKES${flag}" taken)
+  check_c_compiler_flag(${flag} ${taken}_C)
+  check_cxx_compiler_flag(${flag} ${taken}_CXX)
+  if(${taken}_C AND ${taken}_CXX AND NOT flag IN_LIST _compile)
+    list(APPEND _compile ${flag})
+  endif()
+endforeach()
 add_compile_options(${_compile} ${_preprocess})
 # As linker flags rather than link options, which a target may reset (the page bridge drops the
 # sanitizers' that way).

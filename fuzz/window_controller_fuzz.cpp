@@ -102,11 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .home_url = "https://p.test/zodozu/",
       .retrying_notice = {"Tentando", "Agora"},
       .elsewhere_notice = {"No navegador", "Voltar"},
+      .page_notices = {.certificate = {"Certificado", "De novo", "Fechar"},
+                       .portal = {"Rede", "Entrar", "Fechar"},
+                       .server_error = {"Erro {}", "De novo", "Fechar"},
+                       .unresponsive = {"Parado", "Recarregar"},
+                       .downloaded = {"Baixado {}", "Mostrar", "Fechar"},
+                       .download_failed = {"Falhou {}", "", "Fechar"}},
+      .holds_grants = [](const url::Url& target) { return target.hostname() == "p.test"; },
   };
   webshell::detail::WindowController controller{platform, window, config, {kExchange}};
   Bytes bytes(data, size);
   while (!bytes.empty()) {
-    switch (bytes.next() % 18) {
+    switch (bytes.next() % 23) {
       case 0:
         controller.clicked(bytes.address());
         break;
@@ -133,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         controller.committed(record->uri);
         break;
       case 8:
-        controller.load_failed(bytes.address());
+        controller.load_failed(bytes.address(), static_cast<webshell::detail::LoadFailure>(bytes.next() % 3));
         break;
       case 9:
         controller.web_process_terminated();
@@ -163,6 +170,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 17:
         record->uri = bytes.address();
+        break;
+      case 18:
+        controller.main_response(bytes.address(), bytes.next() & 1 ? 503 : 200);
+        break;
+      case 19:
+        controller.responsiveness_changed(bytes.next() & 1);
+        break;
+      case 20:
+        if (bytes.next() & 1)
+          controller.download_finished(bytes.address());
+        else
+          controller.download_failed(bytes.address());
+        break;
+      case 21:
+        platform.network = static_cast<webshell::detail::Connectivity>(bytes.next() % 5);
+        break;
+      case 22:
+        (void)controller.permission_asked(static_cast<webshell::detail::PagePermission>(bytes.next() % 14),
+                                          static_cast<Frame>(bytes.next() % 3));
+        (void)controller.permission_queried(bytes.address());
         break;
     }
   }

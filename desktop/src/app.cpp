@@ -105,6 +105,20 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
   };
 }
 
+// What the window says when a page cannot be shown, or of the page's downloads and its hang.
+webshell::PageNotices page_notices() {
+  return {
+      .certificate = {"O certificado de segurança do painel não é válido: a página não foi aberta.",
+                      "Tentar de novo", "Fechar"},
+      .portal = {"Esta rede pede que você entre nela antes de usar a internet.", "Entrar na rede", "Fechar"},
+      .server_error = {"O servidor do painel respondeu com um erro{}. Tente de novo em instantes.",
+                       "Tentar de novo", "Fechar"},
+      .unresponsive = {"O painel parou de responder.", "Recarregar"},
+      .downloaded = {"Download concluído: {}", "Mostrar na pasta", "Fechar"},
+      .download_failed = {"Não foi possível baixar {}.", "", "Fechar"},
+  };
+}
+
 // What the window says in the dialogs, pickers and menus a page asks for.
 webshell::PageRequestTexts page_texts() {
   return {
@@ -158,6 +172,8 @@ webshell::Result<> setup(webshell::App& app) {
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
                .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
                .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
+               .page_notices = page_notices(),
+               .holds_grants = [](const url::Url& target) { return on_service_site(target, kSites); },
                .page_texts = page_texts(),
                .content_name = "Painel do Zunivela",
            });

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include <webshell/private_file.h>
+
 namespace zodozu {
 
 namespace {
@@ -34,14 +36,11 @@ webshell::Result<> make_private_folder(const std::filesystem::path& folder) {
 }
 
 std::optional<long long> read_seconds(const std::filesystem::path& file) {
-  Fd in{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)};
-  if (in.fd < 0) return std::nullopt;
-  char text[32];
-  ssize_t n = ::read(in.fd, text, sizeof text);
-  if (n <= 0) return std::nullopt;
+  auto text = webshell::read_private_file(file, 32);
+  if (!text) return std::nullopt;
   long long seconds = 0;
-  auto [end, error] = std::from_chars(text, text + n, seconds);
-  if (error != std::errc() || end == text) return std::nullopt;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+  if (error != std::errc() || end == text->data()) return std::nullopt;
   return seconds;
 }
 
@@ -72,10 +71,12 @@ webshell::Result<> write_record(const std::filesystem::path& file, PendingSignIn
 }
 
 bool within_lifetime(long long seconds, PendingSignIn::Clock::time_point now) {
-  long long age = seconds_of(now) - seconds;
-  // A record from the future means the clock was set back: it proves nothing.
-  return age >= 0 &&
-         age <= std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
+  // A record from the future means the clock was set back: it proves nothing. Ruled out before
+  // subtracting, as is a moment before 1970: either far off would overflow.
+  long long now_seconds = seconds_of(now);
+  if (seconds < 0 || seconds > now_seconds) return false;
+  return now_seconds - seconds <=
+         std::chrono::duration_cast<std::chrono::seconds>(PendingSignIn::kLifetime).count();
 }
 
 }  // namespace

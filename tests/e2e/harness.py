@@ -2,6 +2,7 @@
 the private displays of displays.py (X11, sway, weston) set to look for the main window."""
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -21,6 +22,8 @@ import displays  # noqa: E402
 from displays import place_wayland_socket, wait_for  # noqa: E402,F401
 
 APP = CONFIG["app"]
+SHELL_WINDOW = CONFIG["shell_window"]  # the shell's window alone, without the app's policy
+LAUNCHER = os.path.join(HERE, "helpers", "launcher.py")
 
 
 def socket_path(runtime_folder=None):
@@ -53,8 +56,23 @@ class WaylandDisplay(displays.SwayDisplay):
     title = TITLE
 
     def activation_token(self):
-        """A token from the compositor, as a launcher gets one for the program it starts."""
-        return self.run(CONFIG["activation_token"], check=True)
+        """A token from the compositor, asked for as a desktop's launcher asks: from its own window,
+        which has the focus, when the user presses Enter in it (helpers/launcher.py). The launcher
+        stays open, as many do, until the display closes."""
+        env = dict(self.env, XDG_RUNTIME_DIR=tempfile.mkdtemp(prefix="zodozu-launcher-"))
+        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+        place_wayland_socket(env)
+        launcher = subprocess.Popen(["/usr/bin/python3", LAUNCHER, "lançador"], env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(launcher)
+        if not wait_for(lambda: self.active_window_name() == "lançador", 10):
+            raise RuntimeError("the launcher did not take the focus")
+        self.keys("-k", "Return")
+        ready, _, _ = select.select([launcher.stdout], [], [], 10)
+        token = launcher.stdout.readline().strip() if ready else ""
+        if not token:
+            raise RuntimeError("the compositor gave the launcher no token")
+        return token
 
 
 class WestonDisplay(displays.WestonDisplay):
@@ -95,7 +113,7 @@ def session_env(display, home):
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
-    def __init__(self, display, home, args=(), extra_env=None, wrapper=()):
+    def __init__(self, display, home, args=(), extra_env=None, wrapper=(), program=APP):
         env = session_env(display, home)
         register_browser(env)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
@@ -112,7 +130,7 @@ class App:
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
-            self.process = subprocess.Popen([*wrapper, APP, *args], env=env, stdin=subprocess.DEVNULL,
+            self.process = subprocess.Popen([*wrapper, program, *args], env=env, stdin=subprocess.DEVNULL,
                                             stdout=stderr, stderr=stderr)
 
     def wait(self, timeout=20):
@@ -171,6 +189,14 @@ def web_processes(pid):
     return [p for p in mine if os.path.basename(commands.get(p, b"")) == b"WebKitWebProcess"]
 
 
+def unavailable(test, reason):
+    """Skips `test` where this machine cannot check it; under CI (CI=true), whose machine is set up
+    for every check, fails it instead, so that no check silently stops running there."""
+    if os.environ.get("CI") == "true":
+        test.fail(reason + ": every check must run under CI")
+    test.skipTest(reason)
+
+
 def hand_over(path, message: bytes):
     """Writes a raw hand-over message to the socket at `path` as a second instance would."""
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as client:
@@ -196,7 +222,7 @@ class AppTestCase(unittest.TestCase):
         self.remove_socket()
         self.addCleanup(self.remove_socket)
         self.opener_log = os.path.join(self.home, "opened.txt")
-        self.session_bus = None  # the app's, once a test starts one
+        self.private_bus = None  # the app's, once a test starts one
 
     def remove_socket(self):
         for path in (self.socket_path, USER_TMP_SOCKET_PATH, SHARED_SOCKET_PATH):
@@ -209,19 +235,26 @@ class AppTestCase(unittest.TestCase):
         hand_over(self.socket_path, message)
 
     def start_session_bus(self, services=("org.a11y.Bus",)):
-        """A session bus for the app's later launches, in the session the app runs in, with the
-        named services (by default the accessibility bus, which every desktop session has)."""
-        self.session_bus = SessionBus(session_env(self.display, self.home), self.home, services)
-        self.addCleanup(self.session_bus.close)
-        return self.session_bus
+        """A session bus for the app's later launches, in the session the app runs in, that starts
+        the named services of the machine's (by default the accessibility bus, which every desktop
+        session has, and no others: which portals or daemons a machine has installed is no concern
+        of the app's). It stops with the test, and what it started with it."""
+        self.private_bus = SessionBus(session_env(self.display, self.home), self.home, services)
+        self.addCleanup(self.private_bus.close)
+        return self.private_bus
 
-    def launch(self, *args, display=True, extra_env=None, wrapper=()):
-        """`wrapper`: a command the app runs under (for example strace), its arguments first."""
+    def session_bus(self, services=("org.a11y.Bus",)):
+        """start_session_bus's address, for a launch's DBUS_SESSION_BUS_ADDRESS."""
+        return self.start_session_bus(services).address
+
+    def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
+        """`wrapper`: a command the app runs under (for example strace), its arguments first;
+        `program`: another program on the shell in place of the app."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
-        if self.session_bus:
-            env["DBUS_SESSION_BUS_ADDRESS"] = self.session_bus.address
+        if self.private_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.private_bus.address
         env.update(extra_env or {})
-        app = App(self.display if display else None, self.home, args, env, wrapper)
+        app = App(self.display if display else None, self.home, args, env, wrapper, program)
         self.addCleanup(app.stop)
         return app
 

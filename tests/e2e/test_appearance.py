@@ -28,7 +28,7 @@ class DesktopStyle(AppTestCase):
 
     def set_desktop_scheme(self, value):
         """What GNOME's appearance settings write; the portal tells its clients."""
-        self.session_bus.run("gsettings", "set", "org.gnome.desktop.interface", "color-scheme", value)
+        self.private_bus.run("gsettings", "set", "org.gnome.desktop.interface", "color-scheme", value)
 
     def set_gtk_setting(self, dark):
         folder = os.path.join(self.home, "config", "gtk-4.0")

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from harness import ARTIFACTS, AppTestCase, wait_for, web_processes
+from harness import ARTIFACTS, AppTestCase, unavailable, wait_for, web_processes
 
 GREY = (0xF6, 0xF6, 0xF7)
 ORANGE = (0xE8, 0x5D, 0x26)
@@ -37,11 +37,20 @@ HAS_GPU_DEVICE = bool(glob.glob("/dev/dri/renderD*") or glob.glob("/dev/dri/card
 
 
 def maps(pid):
-    try:
-        with open(f"/proc/{pid}/maps") as mapped:
-            return mapped.read()
-    except OSError:
-        return ""
+    """What process `pid` has mapped, which must show WebKit: an unreadable map or another
+    process would pass every check for what is absent from it."""
+    with open(f"/proc/{pid}/maps") as mapped:
+        text = mapped.read()
+    if "libwebkitgtk-6.0" not in text:
+        raise AssertionError(f"the memory map of process {pid} does not show WebKit")
+    return text
+
+
+def web_process_maps(app):
+    pids = web_processes(app.process.pid)
+    if not pids:
+        raise AssertionError("no web process found under the app")
+    return {pid: maps(pid) for pid in pids}
 
 
 def near(pixel, colour, tolerance=6):
@@ -106,12 +115,12 @@ class Intro(AppTestCase):
     def check_gl_drivers(self, app):
         """GDK never loads a GL driver in a web process (WebKit draws with its own EGL display,
         if any); the app's own process loads none at all when the machine has no GPU device."""
-        for pid in web_processes(app.process.pid):
-            self.assertFalse("libGLX_mesa" in maps(pid), f"GDK probed GLX in web process {pid}")
+        for pid, mapped in web_process_maps(app).items():
+            self.assertFalse("libGLX_mesa" in mapped, f"GDK probed GLX in web process {pid}")
         if HAS_GPU_DEVICE:
-            return  # a GPU device may still give software GL, which only the app's probe can tell
+            # A GPU device may still give software GL, which only the app's probe can tell.
+            unavailable(self, "the app's own process may load a GL driver on a machine with a GPU device")
         ui = maps(app.process.pid)
-        self.assertTrue(ui, "the app's memory map cannot be read")
         for driver in ("dri/", "libLLVM", "libEGL_mesa", "libGLX_mesa"):
             self.assertFalse(driver in ui, f"the app's own process loaded {driver} on a machine without a GPU")
 
@@ -125,8 +134,8 @@ class Intro(AppTestCase):
         self.assertIs(probe.get("compositing"), True, "WebKit does not composite on the GPU path")
         self.assertEqual(probe.get("scrollbar"), 0, "the GPU path did not keep the desktop's overlay scrollbars")
         self.assertIs(probe.get("webgl"), True, "WebGL does not draw on the GPU path")
-        for pid in web_processes(app.process.pid):
-            self.assertFalse("libGLX_mesa" in maps(pid), f"GDK probed GLX in web process {pid}")
+        for pid, mapped in web_process_maps(app).items():
+            self.assertFalse("libGLX_mesa" in mapped, f"GDK probed GLX in web process {pid}")
 
 
 if __name__ == "__main__":

@@ -329,6 +329,12 @@ class Exit(AppTestCase):
         self.assertEqual(app.wait(), 0)
         self.assertFalse(os.path.exists(self.socket_path))
 
+    def test_a_setup_step_that_fails_says_why_and_ends_with_status_101(self):
+        app = self.launch(CONFIG["identifier"], program=CONFIG["failing_setup"])
+        self.assertEqual(app.wait(30), 101)
+        self.assertIn("Failed to setup app: no window for this test\n", app.stderr())
+        self.assertFalse(os.path.exists(self.socket_path), "the single-instance socket was left behind")
+
     def test_no_display_fails_start_up(self):
         app = self.launch(display=False)
         self.assertEqual(app.wait(), 101)

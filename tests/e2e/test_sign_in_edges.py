@@ -6,7 +6,7 @@ import subprocess
 import unittest
 import urllib.parse
 
-from harness import APP, CONFIG, AppTestCase, hand_over, wait_for
+from harness import APP, CONFIG, AppTestCase, hand_over, unavailable, wait_for
 
 # A link of the panel that opens a new window (an advert, say), filling the lower part of the panel.
 ADVERT_LINK = ('<a id="anuncio" target="_blank" href="https://anuncio.example/promo" '
@@ -51,8 +51,9 @@ class SignInEdges(AppTestCase):
                          sorted(["https://anuncio.example/promo",
                                  self.service.origin + "/v1/acesso/google?volta=zodozu-desktop#inicio"]))
 
-    @unittest.skipUnless(os.geteuid() == 0, "mounting a small file system for the home folder needs root")
     def test_a_sign_in_started_where_nothing_can_be_written_still_completes(self):
+        if os.geteuid() != 0:
+            unavailable(self, "mounting a small file system for the home folder needs root")
         data = os.path.join(self.home, "data", CONFIG["identifier"])
         pending = os.path.join(data, "pending-sign-in")
         for kind in ("full disk", "read-only home"):
@@ -73,7 +74,31 @@ class SignInEdges(AppTestCase):
                 self.assertTrue(wait_for(lambda: code in self.service.exchanged_codes(), 15),
                                 "the code of the sign-in this run started was dropped")
                 app.stop()
-                subprocess.run(["umount", data], check=True)
+                # WebKit's network process, which holds the data folder, ends a moment after the app.
+                umount = lambda: subprocess.run(["umount", data], stderr=subprocess.DEVNULL).returncode == 0
+                self.assertTrue(wait_for(umount, 15), "something still holds the data folder after the app ended")
+
+    def test_fifos_in_place_of_the_kept_files_neither_stop_the_start_nor_freeze_the_window(self):
+        # Opening a FIFO for reading waits for a writer: the start reads the page zoom, and a code
+        # link reads the pending sign-in, both on the main thread.
+        data = os.path.join(self.home, "data", CONFIG["identifier"])
+        os.makedirs(data, mode=0o700)
+        for name in ("page-zoom", "pending-sign-in"):
+            os.mkfifo(os.path.join(data, name), 0o600)
+        app, _ = self.launch_and_wait_for_window()
+        self.service.wait_report(1, 30)
+        code = self.service.issue_code()
+        hand_over_code(self.socket_path, code)
+        # Taking the link in uses the record up, whatever it was.
+        pending = os.path.join(data, "pending-sign-in")
+        self.assertTrue(wait_for(lambda: not os.path.lexists(pending), 15), "the code link was never taken in")
+        self.display.run("xdotool", "key", "ctrl+q")
+        try:
+            status = app.wait(15)
+        except subprocess.TimeoutExpired:
+            self.fail("the window froze after the code link: Ctrl+Q did nothing")
+        self.assertEqual(status, 0)
+        self.assertNotIn(code, self.service.exchanged_codes(), "a FIFO counted as a sign-in this app started")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,12 @@ instead under CI (CI=true), where scripts/setup.sh has installed every one."""
 import functools
 import os
 import shutil
+import sys
+import unittest
+
+# What a test file exits with when some check was skipped and none failed: ctest reports the file
+# as skipped (SKIP_RETURN_CODE) only then, so a skip never hides a failure beside it.
+SKIPPED = 77
 
 
 def missing(*tools):
@@ -27,3 +33,12 @@ def needs(*tools):
         return run
 
     return decorate
+
+
+def main():
+    """Runs the calling file's checks: a failure fails the file, else a skipped check marks it
+    skipped; each skipped check says why."""
+    result = unittest.main(verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.skipped else 0)

@@ -10,6 +10,7 @@ import unittest
 import zlib
 from pathlib import Path
 
+import required_tools
 from required_tools import needs
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -217,4 +218,4 @@ class TermsOfUse(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)  # a skipped check says why
+    required_tools.main()

@@ -7,6 +7,7 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
+import required_tools
 from required_tools import needs
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -29,4 +30,4 @@ class ServiceSite(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)  # a skipped check says why
+    required_tools.main()

@@ -3,6 +3,7 @@
 // GNUstep lacks or spells in the older way, as Apple's headers for macOS 11 to 14 declare them.
 #pragma once
 #import <Cocoa/Cocoa.h>
+#import <GNUstepGUI/GSVersion.h>
 
 #include <stdint.h>
 
@@ -74,12 +75,16 @@ void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block
 #endif
 #define DISPATCH_SOURCE_TYPE_SIGNAL (&_dispatch_source_type_signal)
 
-// The names AppKit has used since macOS 10.12.
+// The names AppKit has used since macOS 10.12; GNUstep's GUI library has them too from 0.32 on
+// (Debian 13), not in 0.29 (Debian 12).
+#define WS_GNUSTEP_HAS_NEWER_NAMES (GNUSTEP_GUI_MAJOR_VERSION > 0 || GNUSTEP_GUI_MINOR_VERSION >= 32)
+#if !WS_GNUSTEP_HAS_NEWER_NAMES
 static const NSEventModifierFlags NSEventModifierFlagShift = NSShiftKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagControl = NSControlKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagOption = NSAlternateKeyMask;
 static const NSEventModifierFlags NSEventModifierFlagCommand = NSCommandKeyMask;
 static const NSEventType NSEventTypeApplicationDefined = NSApplicationDefined;
+#endif
 
 typedef NSString* NSAboutPanelOptionKey;
 extern NSAboutPanelOptionKey const NSAboutPanelOptionApplicationName;
@@ -140,6 +145,14 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 - (void)removeAllItems;  // 10.6
 @end
 
+// NSURLError.h codes GNUstep's Foundation lacks, with Apple's values.
+enum {
+  NSURLErrorCannotDecodeRawData = -1015,
+  NSURLErrorCannotDecodeContentData = -1016,
+  NSURLErrorCannotParseResponse = -1017,
+  NSURLErrorClientCertificateRequired = -1206,
+};
+
 @interface NSHTTPURLResponse (AppleDeclared)
 - (nullable NSString*)valueForHTTPHeaderField:(NSString*)field;  // macOS 10.15
 @end
@@ -168,7 +181,9 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 
 static const NSVisualEffectMaterial NSVisualEffectMaterialHUDWindow = (NSVisualEffectMaterial)13;  // 10.14
 
+#if !WS_GNUSTEP_HAS_NEWER_NAMES
 static const NSBitmapFormat NSBitmapFormatAlphaNonpremultiplied = NSAlphaNonpremultipliedBitmapFormat;
+#endif
 static const NSSearchPathDirectory NSSharedPublicDirectory = (NSSearchPathDirectory)21;
 
 @interface NSWorkspaceOpenConfiguration : NSObject

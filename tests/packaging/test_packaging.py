@@ -2,6 +2,7 @@
 """Checks the install layout, the .deb and the macOS property list against desktop/config.json."""
 
 import configparser
+import gzip
 import json
 import os
 import plistlib
@@ -183,6 +184,22 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(self.field("Architecture"), architecture)
         run("dpkg-deb", "-I", str(self.deb))  # the whole control area reads back
 
+    def test_every_part_names_the_one_version_and_dpkg_takes_it(self):
+        unpacked = Path(self.tmp.name) / "versions"
+        run("dpkg-deb", "-x", str(self.deb), str(unpacked))
+        doc = unpacked / f"usr/share/doc/{EXE}"
+        changelog = doc / "changelog"
+        changelog.write_bytes(gzip.decompress((doc / "changelog.gz").read_bytes()))
+        manual = gzip.decompress((unpacked / f"usr/share/man/man1/{EXE}.1.gz").read_bytes()).decode("utf-8")
+        metainfo = ElementTree.parse(unpacked / f"usr/share/metainfo/{APP_ID}.metainfo.xml").getroot()
+        version = self.field("Version")
+        self.assertEqual({
+            "changelog": run("dpkg-parsechangelog", "-l", str(changelog), "-S", "Version").stdout.strip(),
+            "manual page": re.search(r'^\.TH \S+ 1 "[^"]*" "[^"]* (\S+)"', manual, re.M)[1],
+            "metainfo": metainfo.find("releases/release").get("version"),
+        }, dict.fromkeys(["changelog", "manual page", "metainfo"], version))
+        run("dpkg", "--validate-version", version)
+
     def test_depends_on_the_runtimes_the_opener_the_dictionary_and_the_trust_store(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
         self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br", "ca-certificates"},
@@ -214,15 +231,43 @@ class DebPackage(unittest.TestCase):
         run("dpkg-deb", "-x", str(self.deb), str(unpacked))
         elves = [p for p in sorted(unpacked.rglob("*")) if p.is_file() and p.read_bytes()[:4] == b"\x7fELF"]
         self.assertEqual(len(elves), 3)
-        # Debian 12's hardening flags have no control-flow protection. Only the executable is
-        # required to show fortified calls: the modules' few memcpy-like calls were all proven in
-        # bounds by the compiler, which then calls the plain function (the same build flags).
+        # Control-flow protection cannot show in a linked binary on Debian 12 or 13: glibc's start
+        # files (crt1.o, crti.o, crtn.o) carry no IBT or SHSTK property, so the linker leaves it out
+        # of every binary, the release's own among them (hardening-check says "no" of Debian 13's
+        # git, cmake and libgtk-4); our own code is required to have it instead (below). Branch
+        # protection is arm64's. Only the executable is required to show fortified calls: the
+        # modules' few memcpy-like calls were all proven in bounds by the compiler, which then calls
+        # the plain function (the same build flags).
+        check = require("hardening-check")
+        not_shown = ["--nocfprotection"]
+        usage = subprocess.run([check, "--help"], capture_output=True, text=True)
+        if "--nobranchprotection" in usage.stdout + usage.stderr:
+            not_shown.append("--nobranchprotection")
         for elf in elves:
-            options = ["--nocfprotection"] + (["--nofortify"] if elf.suffix == ".so" else [])
+            options = not_shown + (["--nofortify"] if elf.suffix == ".so" else [])
             with self.subTest(file=str(elf.relative_to(unpacked))):
-                result = subprocess.run([require("hardening-check"), *options, str(elf)],
-                                        capture_output=True, text=True)
+                result = subprocess.run([check, *options, str(elf)], capture_output=True, text=True)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_the_shipped_code_is_built_with_control_flow_and_stack_clash_protection(self):
+        # As Debian 13 builds its packages, on every release. Stack-clash probes appear only in
+        # functions with large frames, so the flag is read from the build's own commands; the
+        # control-flow property is read from each object the compiler made.
+        commands = json.loads((BUILD / "compile_commands.json").read_text(encoding="utf-8"))
+        shipped = [c for c in commands if Path(c["file"]).resolve().is_relative_to(SOURCE)
+                   and Path(c["file"]).resolve().relative_to(SOURCE).parts[0] in ("desktop", "webshell", "url")
+                   and "/tools/" not in c["file"]]
+        self.assertGreater(len(shipped), 20)
+        x86 = run("dpkg", "--print-architecture").stdout.strip() in ("amd64", "i386")
+        for command in shipped:
+            arguments = command["command"].split()
+            with self.subTest(source=str(Path(command["file"]).relative_to(SOURCE))):
+                self.assertIn("-fstack-clash-protection", arguments)
+                if x86:
+                    self.assertIn("-fcf-protection", arguments)
+                    obj = Path(command["directory"]) / arguments[arguments.index("-o") + 1]
+                    notes = run("readelf", "--notes", str(obj)).stdout
+                    self.assertRegex(notes, r"x86 feature: IBT, SHSTK")
 
     def test_metainfo_is_valid_and_describes_the_package(self):
         unpacked = Path(self.tmp.name) / "metainfo"
@@ -341,12 +386,12 @@ class InfoPlist(unittest.TestCase):
             "CFBundleIconFile": icns,
             "LSMinimumSystemVersion": CONFIG["macOS"]["minimumSystemVersion"],
             "NSHighResolutionCapable": True,
-            "CFBundleURLTypes": [{"CFBundleURLName": APP_ID, "CFBundleURLSchemes": ["zunivela-painel"]}],
+            "CFBundleURLTypes": [{"CFBundleURLName": APP_ID, "CFBundleURLSchemes": CONFIG["deepLinkSchemes"]}],
         }
         # Whole-dictionary equality: no extra key and no value that strays from config.json.
         self.assertEqual(plist, expected)
-        self.assertEqual(CONFIG["deepLinkSchemes"], ["zunivela-painel"])
-        self.assertEqual(CONFIG["version"], "0.2.1")
+        # What macOS takes for a bundle's version: one to three whole numbers between periods.
+        self.assertRegex(plist["CFBundleShortVersionString"], r"^\d+(\.\d+){0,2}$")
 
 
 if __name__ == "__main__":

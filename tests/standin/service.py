@@ -54,6 +54,7 @@ class Service:
         self.panel_extra_html = ""  # tests may add markup to the panel
         self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
         self.panel_delay = 0.0  # seconds the panel takes to answer, for tests
+        self.panel_status = 200  # the panel's HTTP status: a server in trouble answers 500 or more
         self.session_required = False  # the panel sends a visitor without a session to the sign-in start
         self.exchanges_expired = 0  # this many exchanges find their code expired and start a sign-in again
         self.unstable_up = False  # /instavel/ drops every connection until this is set
@@ -64,6 +65,7 @@ class Service:
         self.notes = []  # what pages post to /nota, decoded
         self.downloads_served = 0
         self.frames = []  # (time received, the page's frame count), from the frame counter
+        self.signal = threading.Event()  # answers every request to /sinal once a test sets it
         self.lock = threading.Lock()
         self.report_event = threading.Condition(self.lock)
         service = self
@@ -170,6 +172,10 @@ class Service:
                 self.notes.append(json.loads(body or b"null"))
                 self.report_event.notify_all()
             return self._send(h, 204)
+        if url.path == "/sinal":
+            # A page that waits for the test's word with fetch("/sinal"), doing nothing meanwhile.
+            self.signal.wait(300)
+            return self._send(h, 204)
         if url.path.startswith("/instavel/"):
             return self._unstable(h)
         if url.path == "/zodozu/":
@@ -204,6 +210,9 @@ class Service:
                       "Entrar com Google</a>")
         page = PANEL.format(signed_in=str(signed_in).lower(), signed_in_js=str(signed_in).lower(),
                             state=html.escape(state), action=action, extra=self.panel_extra_html)
+        if self.panel_status != 200:  # the server's own error page, as a proxy in front of it gives
+            return self._send(h, self.panel_status, "text/html; charset=utf-8",
+                              f"<!doctype html><h1 style='margin-top:200px'>{self.panel_status} Serviço indisponível</h1>")
         # A long-lived cookie of the panel's own, to show website data outliving the app.
         self._send(h, 200, "text/html; charset=utf-8", page,
                    headers={"Set-Cookie": "visitante=1; Path=/; Max-Age=31536000; SameSite=Lax"})

@@ -44,6 +44,24 @@ TEST(DownloadPlace, NamesFromTheServerBecomePlainFileNames) {
   EXPECT_EQ(plain_file_name(std::string(250, 'r')), std::string(kLongestDownloadName, 'r'));
 }
 
+TEST(DownloadPlace, ANameCutToLengthIsWholeCharactersWithNoSpaceAtTheCut) {
+  const std::string words = std::string(kLongestDownloadName - 1, 'r') + " " + std::string(40, 'r');
+  EXPECT_EQ(plain_file_name(words), std::string(kLongestDownloadName - 1, 'r'));
+  const std::string stem = std::string(kLongestDownloadName - 5, 'r') + " " + std::string(40, 'r');
+  EXPECT_EQ(plain_file_name(stem + ".csv"), std::string(kLongestDownloadName - 5, 'r') + ".csv");
+
+  // Bytes that are not UTF-8 (here, lone continuation bytes, and Latin-1) are repaired before the
+  // cut, so no name is cut to nothing, a hidden file or a bare extension.
+  const std::string replacement = "\xEF\xBF\xBD";  // U+FFFD
+  std::string replaced;
+  for (std::size_t i = 0; i < kLongestDownloadName / 3; ++i) replaced += replacement;
+  const std::string continuations(300, '\x80');
+  EXPECT_EQ(plain_file_name(continuations), replaced);
+  EXPECT_EQ(plain_file_name(continuations + ".csv"), replaced.substr(0, replaced.size() - 3) + ".csv");
+  EXPECT_EQ(plain_file_name("relat\xF3rio.pdf"), "relat" + replacement + "rio.pdf");
+  EXPECT_EQ(plain_file_name("\xFF/\xC3"), replacement);
+}
+
 TEST(DownloadPlace, AnExistingFileIsNeverTheDestination) {
   std::set<std::string> files = {"/d/entregas.csv", "/d/entregas 2.csv", "/d/leia-me"};
   auto taken = [&files](const std::string& path) { return files.contains(path); };
@@ -56,6 +74,10 @@ TEST(DownloadPlace, AnExistingFileIsNeverTheDestination) {
   const std::string longest = std::string(kLongestDownloadName - 4, 'r') + ".csv";
   files.insert("/d/" + longest);
   EXPECT_EQ(free_path("/d", longest, taken), "/d/" + std::string(kLongestDownloadName - 6, 'r') + " 2.csv");
+  // Nor does the number follow a space left at the cut.
+  const std::string spaced = std::string(kLongestDownloadName - 7, 'r') + " r.csv";
+  files.insert("/d/" + spaced);
+  EXPECT_EQ(free_path("/d", spaced, taken), "/d/" + std::string(kLongestDownloadName - 7, 'r') + " 2.csv");
 }
 
 TEST(DownloadPlace, ALinkThatLeadsNowhereStillTakesItsName) {

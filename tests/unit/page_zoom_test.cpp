@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_in_place.h"
+#include "unavailable.h"
+
 namespace {
 
 using webshell::detail::next_zoom_step;
@@ -43,7 +46,7 @@ class PageZoomTest : public testing::Test {
     std::ofstream(path) << text;
   }
   static mode_t mode_of(const std::filesystem::path& path) {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
   static std::set<std::string> names_in(const std::filesystem::path& folder) {
@@ -95,6 +98,17 @@ TEST_F(PageZoomTest, AKeptLevelIsReadAndAnythingElseIsActualSize) {
   EXPECT_EQ(PageZoom(file()).percent(), 100) << "a link is not the application's file";
 }
 
+// Anyone who can write the data folder could leave a FIFO there: the app must still start.
+TEST_F(PageZoomTest, AFifoInPlaceOfTheFileIsActualSizeAtOnce) {
+  int percent = 0;
+  ASSERT_TRUE(webshell::testing::reads_past_a_fifo(file(), [&] { percent = PageZoom(file()).percent(); }))
+      << "reading the level waited for a writer";
+  EXPECT_EQ(percent, 100);
+  PageZoom zoom(file());
+  ASSERT_TRUE(zoom.zoom_in());
+  EXPECT_EQ(PageZoom(file()).percent(), 110) << "the FIFO was not replaced by the file";
+}
+
 TEST_F(PageZoomTest, EachChangeIsKeptForTheNextStart) {
   PageZoom zoom(file());
   ASSERT_TRUE(zoom.zoom_in());
@@ -123,7 +137,7 @@ TEST_F(PageZoomTest, TheFileAndAFolderMadeForItAreTheUsersAloneWhateverTheUmask)
 // is left. Mounting needs root; the mount lives in a mount namespace of this test process only.
 TEST_F(PageZoomTest, AFullDiskKeepsTheLastLevelWrittenWhole) {
   if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    GTEST_SKIP() << "needs root to mount a small file system";
+    SKIP_OR_FAIL_UNDER_CI("needs root to mount a small file system");
   const auto folder = file().parent_path();
   std::filesystem::create_directories(folder);
   ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700"), 0) << std::strerror(errno);

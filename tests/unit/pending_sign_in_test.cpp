@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fifo_in_place.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,7 +27,7 @@ class PendingSignInTest : public testing::Test {
   }
   std::filesystem::path file() const { return root_ / "data" / "app" / "pending-sign-in"; }
   static mode_t mode_of(const std::filesystem::path& path) {
-    struct stat info {};
+    struct stat info = {};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
   }
 
@@ -67,10 +69,22 @@ TEST_F(PendingSignInTest, AStartThatCannotBeWrittenStillLetsThisProcesssCodeThro
 TEST_F(PendingSignInTest, ARecordFromTheFutureOrGarbageProvesNothing) {
   ASSERT_TRUE(PendingSignIn(file()).started(now_ + 5min));
   EXPECT_FALSE(PendingSignIn(file()).take(now_));
-  for (const char* text : {"", "soon", "-", "99999999999999999999999"}) {
+  for (const char* text :
+       {"", "soon", "-", "99999999999999999999999", "-1", "-9223372036854775808", "9223372036854775807"}) {
     std::ofstream(file()) << text;
     EXPECT_FALSE(PendingSignIn(file()).take(now_)) << text;
   }
+}
+
+// A code link arrives on the main thread: a FIFO in place of the record must not freeze the window.
+TEST_F(PendingSignInTest, AFifoInPlaceOfTheRecordProvesNothingAndIsTakenAway) {
+  bool taken = true;
+  ASSERT_TRUE(webshell::testing::reads_past_a_fifo(file(), [&] { taken = PendingSignIn(file()).take(now_); }))
+      << "reading the record waited for a writer";
+  EXPECT_FALSE(taken);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file())));
+  ASSERT_TRUE(PendingSignIn(file()).started(now_));
+  EXPECT_TRUE(PendingSignIn(file()).take(now_));
 }
 
 TEST_F(PendingSignInTest, ALinkInPlaceOfTheRecordIsNotFollowed) {

@@ -9,7 +9,10 @@ namespace {
 
 using webshell::detail::choose_rendering;
 using webshell::detail::choose_rendering_before_probe;
+using webshell::detail::gdk_gl_switch;
+using webshell::detail::GdkSwitch;
 using webshell::detail::RenderingPath;
+using webshell::detail::with_gdk_name;
 
 struct Case {
   std::optional<std::string_view> gl_renderer;
@@ -66,6 +69,49 @@ TEST(RenderingChoice, BeforeTheProbeOnlyTheUserOrAMachineWithoutAGpuDecide) {
   for (const auto& c : cases)
     EXPECT_EQ(choose_rendering_before_probe(c.user_renderer, c.has_gpu_device), c.expected)
         << (c.user_renderer ? *c.user_renderer : "<unset>") << " / " << c.has_gpu_device;
+}
+
+// GTK 4.8 (Debian 12) knows only the debug flag; 4.18 (Debian 13) rejects it and has GDK_DISABLE,
+// which came with 4.16.
+TEST(RenderingChoice, GlIsSwitchedOffAsTheRunningGtkSpellsIt) {
+  const GdkSwitch debug_flag{"GDK_DEBUG", "gl-disable"}, disable{"GDK_DISABLE", "gl"};
+  const struct {
+    unsigned major, minor;
+    GdkSwitch expected;
+  } cases[] = {
+      {4, 0, debug_flag}, {4, 8, debug_flag}, {4, 14, debug_flag}, {4, 15, debug_flag},
+      {4, 16, disable},   {4, 18, disable},   {4, 22, disable},    {5, 0, disable},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gdk_gl_switch(c.major, c.minor), c.expected) << c.major << "." << c.minor;
+}
+
+TEST(RenderingChoice, AGdkNameJoinsTheUsersOwnWhole) {
+  const struct {
+    std::optional<std::string_view> given;
+    std::string_view name;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {std::nullopt, "gl", "gl"},
+      {"", "gl", "gl"},
+      {"vulkan", "gl", "vulkan,gl"},
+      {"gl", "gl", std::nullopt},
+      {"GL", "gl", std::nullopt},  // GDK ignores case
+      {"vulkan:gl", "gl", std::nullopt},
+      {"vulkan;gl", "gl", std::nullopt},
+      {"vulkan gl", "gl", std::nullopt},
+      {"vulkan\tgl", "gl", std::nullopt},
+      {"gl,", "gl", std::nullopt},
+      {"gl-api", "gl", "gl-api,gl"},  // a longer name is another name
+      {"gles-api,egl", "gl", "gles-api,egl,gl"},
+      {"gl-disable-gles", "gl-disable", "gl-disable-gles,gl-disable"},
+      {"events,gl-disable", "gl-disable", std::nullopt},
+      {"all", "gl", std::nullopt},         // every feature off already
+      {"all,vulkan", "gl", std::nullopt},  // "all but vulkan": the user's word
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(with_gdk_name(c.given, c.name), c.expected)
+        << (c.given ? *c.given : "<unset>") << " + " << c.name;
 }
 
 }  // namespace

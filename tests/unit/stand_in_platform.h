@@ -32,6 +32,7 @@ struct StandInWindowRecord {
   std::optional<Notice> notice;  // the one shown, if any
   std::function<void(detail::NoticeAnswer)> notice_answered;
   int notices_shown = 0;  // how often one was put up (each is announced)
+  int processes_ended = 0;
   // Its action, and its close button.
   void notice_chosen() const { notice_answered(detail::NoticeAnswer::kAction); }
   void notice_closed() const { notice_answered(detail::NoticeAnswer::kClosed); }
@@ -83,6 +84,7 @@ class StandInWindow final : public detail::NativeWindow {
     record_->notice.reset();
     record_->notice_answered = nullptr;
   }
+  void end_web_process() override { ++record_->processes_ended; }
 
  private:
   std::shared_ptr<StandInWindowRecord> record_;
@@ -128,7 +130,9 @@ class StandInServices : public detail::Platform {
   std::vector<std::string> revealed;
   std::vector<std::string> opened;
   StandInClock clock;
+  detail::Connectivity network = detail::Connectivity::kUnknown;
 
+  detail::Connectivity connectivity() const override { return network; }
   detail::PlatformTraits traits() const override { return platform_traits; }
   std::optional<std::string> bundle_type() const override { return std::nullopt; }
   std::vector<detail::Screen> screens() const override {

@@ -74,17 +74,16 @@ bool is_ascii(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) {
   bool ok = true;
-  decode_utf8(
-      s, [](size_t, size_t) {}, [&ok] { ok = false; });
+  auto valid = [](size_t, size_t) {};
+  decode_utf8(s, valid, [&ok] { ok = false; });
   return ok;
 }
 
 std::string replace_invalid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
-  decode_utf8(
-      s, [&](size_t start, size_t len) { out.append(s.substr(start, len)); },
-      [&out] { out.append(kReplacement); });
+  auto valid = [&](size_t start, size_t len) { out.append(s.substr(start, len)); };
+  decode_utf8(s, valid, [&out] { out.append(kReplacement); });
   return out;
 }
 

@@ -172,7 +172,9 @@ Result<Json> close_resource(BridgeCall& call, const RidArgs& args) {
   return Json();
 }
 
-template <std::string Identity::*Field>
+using IdentityText = std::string Identity::*;
+
+template <IdentityText Field>
 Result<Json> identity_field(BridgeCall& call, const NoArgs&) {
   return call.app.context().identity.*Field;
 }

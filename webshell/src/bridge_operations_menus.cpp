@@ -379,7 +379,9 @@ Result<Json> set_as_app_menu(BridgeCall& call, const RidArgs& args) {
 }
 
 // Remembered, and applied now when the menu is already in the bar, else when it gets there.
-template <std::optional<std::uint32_t> BridgeHost::MenuBarState::*Role>
+using MenuRole = std::optional<std::uint32_t> BridgeHost::MenuBarState::*;
+
+template <MenuRole Role>
 void declare_role(OperationTable& table, const char* name) {
   // Unsupported whatever the arguments, so the arguments are read only where roles exist.
   declare<Json>(table, name, [name](BridgeCall& call, const Json& json) -> Result<Json> {

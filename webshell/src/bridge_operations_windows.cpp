@@ -48,7 +48,9 @@ void declare_reader(OperationTable& table, std::string name, Read read, std::str
                      });
 }
 
-template <bool WindowState::*Flag>
+using WindowFlag = bool WindowState::*;
+
+template <WindowFlag Flag>
 Json flag(NativeWindow& window) {
   return window.state().*Flag;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "path_text.h"
+#include "webshell/handover.h"
 
 namespace webshell::detail {
 
@@ -21,11 +22,16 @@ std::string_view extension_of(std::string_view name) {
   return name.substr(dot);
 }
 
-// Cuts `text` to at most `bytes` without splitting a UTF-8 sequence.
+bool continues_a_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Cuts valid UTF-8 `text` to at most `bytes` without splitting a character (so at most three bytes
+// go back) or leaving a space at the new end.
 std::string_view cut(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
-  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
-  return text.substr(0, bytes);
+  for (int back = 0; back < 3 && bytes > 0 && continues_a_character(text[bytes]); ++back) --bytes;
+  text = text.substr(0, bytes);
+  while (text.ends_with(' ')) text.remove_suffix(1);
+  return text;
 }
 
 // `stem` + `suffix` + `extension`, the stem cut so the whole fits.
@@ -37,18 +43,24 @@ std::string fitted(std::string_view stem, std::string_view suffix, std::string_v
 }  // namespace
 
 std::string plain_file_name(std::string_view suggested) {
-  auto last = suggested.find_last_of("/\\");
-  if (last != std::string_view::npos) suggested.remove_prefix(last + 1);
+  // Repaired first, so that a cut finds whole characters to keep.
+  std::string repaired = handover::to_valid_utf8(suggested);
+  std::string_view last_part = repaired;
+  auto last = last_part.find_last_of("/\\");
+  if (last != std::string_view::npos) last_part.remove_prefix(last + 1);
   std::string name;
-  for (char c : suggested)
+  for (char c : last_part)
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) name += c;
   auto first = name.find_first_not_of(" .");
   auto end = name.find_last_not_of(' ');
   name = first == std::string::npos ? "" : name.substr(first, end - first + 1);
-  if (name.empty()) return "download";
-  if (name.size() <= kLongestDownloadName) return name;
-  auto extension = extension_of(name);
-  return fitted(std::string_view(name).substr(0, name.size() - extension.size()), "", extension);
+  if (name.size() > kLongestDownloadName) {
+    auto extension = extension_of(name);
+    auto stem = cut(std::string_view(name).substr(0, name.size() - extension.size()),
+                    kLongestDownloadName - extension.size());
+    name = stem.empty() ? "" : std::string(stem) + std::string(extension);
+  }
+  return name.empty() ? "download" : name;
 }
 
 std::string free_path(std::string_view folder, std::string_view name,
@@ -62,7 +74,7 @@ std::string free_path(std::string_view folder, std::string_view name,
 }
 
 bool anything_at(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 

@@ -16,9 +16,10 @@ inline constexpr std::string_view kTemporarySuffix = ".wkdownload";
 // saves nothing at all).
 inline constexpr std::size_t kLongestDownloadName = 255 - kTemporarySuffix.size();
 
-// The suggested name as a plain file name: only what follows the last '/' or '\', without control
-// characters, surrounding spaces or leading dots, at most kLongestDownloadName bytes (an extension
-// of up to 32 bytes kept); "download" when nothing is left.
+// The suggested name as a plain file name: UTF-8 (each invalid byte becomes U+FFFD), only what
+// follows the last '/' or '\', without control characters, surrounding spaces or leading dots, at
+// most kLongestDownloadName bytes cut between characters (an extension of up to 32 bytes kept, and
+// no space left at the cut); "download" when nothing is left.
 std::string plain_file_name(std::string_view suggested);
 
 // `folder`/`name`, or the first of "stem 2.ext", "stem 3.ext", ... that `taken` does not report;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+#include "webshell/private_file.h"
+
 namespace webshell::detail {
 
 namespace {
@@ -76,12 +78,9 @@ bool write_all(int fd, std::string_view text) {
 }
 
 int read_percent(const std::filesystem::path& file) {
-  FileDescriptor in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (in.get() < 0) return PageZoom::kActualSize;
-  char text[8];
-  ssize_t size = ::read(in.get(), text, sizeof text);
-  if (size <= 0) return PageZoom::kActualSize;
-  std::string_view kept(text, static_cast<std::size_t>(size));
+  auto text = read_private_file(file, 8);
+  if (!text) return PageZoom::kActualSize;
+  std::string_view kept(*text);
   if (kept.ends_with('\n')) kept.remove_suffix(1);
   int percent = 0;
   auto [end, error] = std::from_chars(kept.data(), kept.data() + kept.size(), percent);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "load_errors.h"
 #include "page_resources.h"
 #include "webshell/app.h"
 #include "webshell/menu.h"
@@ -160,6 +161,9 @@ class NativeWindow {
   // page itself is untouched.
   virtual void show_notice(const Notice& notice, std::function<void(NoticeAnswer)> answered) = 0;
   virtual void hide_notice() = 0;
+  // Ends the page's web process, which stopped answering; the view reports no crash for it, and
+  // shows nothing until told to load.
+  virtual void end_web_process() = 0;
 };
 
 class Platform {
@@ -199,6 +203,8 @@ class Platform {
   // Main thread. `back` runs on the main thread whenever the system reports a path to the network
   // (possibly at once), until the handle goes.
   virtual std::unique_ptr<Pending> watch_network(std::function<void()> back) = 0;
+  // Main thread. What the system says of the network now.
+  virtual Connectivity connectivity() const { return Connectivity::kUnknown; }
   // The monotonic clock the timers above run on.
   virtual std::chrono::steady_clock::time_point now() const { return std::chrono::steady_clock::now(); }
 };

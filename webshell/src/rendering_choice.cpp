@@ -8,9 +8,14 @@ namespace webshell::detail {
 
 namespace {
 
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
-  auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
   return std::ranges::search(text, word, {}, lower, lower).begin() != text.end();
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, {}, lower, lower);
 }
 
 }  // namespace
@@ -38,6 +43,24 @@ std::optional<RenderingPath> choose_rendering_before_probe(std::optional<std::st
   if (user_renderer && !user_renderer->empty()) return choose_rendering(std::nullopt, user_renderer);
   if (!has_gpu_device) return RenderingPath::light;
   return std::nullopt;
+}
+
+GdkSwitch gdk_gl_switch(unsigned gtk_major, unsigned gtk_minor) {
+  if (gtk_major > 4 || (gtk_major == 4 && gtk_minor >= 16)) return {"GDK_DISABLE", "gl"};
+  return {"GDK_DEBUG", "gl-disable"};
+}
+
+std::optional<std::string> with_gdk_name(std::optional<std::string_view> given, std::string_view name) {
+  if (!given || given->empty()) return std::string(name);
+  constexpr std::string_view kSeparators = ",:; \t";
+  std::string_view rest = *given;
+  while (!rest.empty()) {
+    auto end = std::min(rest.find_first_of(kSeparators), rest.size());
+    auto word = rest.substr(0, end);
+    if (equal_ignoring_case(word, name) || equal_ignoring_case(word, "all")) return std::nullopt;
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return std::string(*given) + "," + std::string(name);
 }
 
 }  // namespace webshell::detail

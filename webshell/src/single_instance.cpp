@@ -133,12 +133,12 @@ bool peer_is_same_user(int connection) {
 
 // A rendezvous owned by someone else is never handed our launch.
 bool owned_by_someone_else(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(path.c_str(), &info) == 0 && info.st_uid != ::getuid();
 }
 
 bool is_private_folder(const char* folder) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(folder, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
          (info.st_mode & 077) == 0;
 }
@@ -230,7 +230,7 @@ namespace {
 
 // Which file a name leads to, so the name is removed at exit only while it is still ours.
 std::optional<detail::FileIdentity> identity_at(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
   return detail::FileIdentity{static_cast<unsigned long long>(info.st_dev),
                               static_cast<unsigned long long>(info.st_ino)};

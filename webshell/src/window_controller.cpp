@@ -12,11 +12,14 @@
 namespace webshell::detail {
 
 WindowController::WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config,
-                                   std::vector<std::string> shell_only)
+                                   std::vector<std::string> shell_only, App* app)
     : platform_(platform),
       window_(window),
       policy_(config.navigation_policy),
       may_show_(config.may_show),
+      holds_grants_(config.holds_grants),
+      app_(app),
+      page_notices_(config.page_notices),
       shell_only_(std::move(shell_only)),
       start_url_(config.url),
       home_url_(config.home_url.empty() ? config.url : config.home_url),
@@ -127,6 +130,7 @@ void WindowController::committed(std::string_view target) {
   retry_timer_.reset();
   clear_waiting_notice();
   notices_.withdraw(NoticeSlot::kQuestion);  // asked about the page that went
+  settle_load_error(target);
   main_load_.reset();
   shell_load_.clear();
   committed_ = target;
@@ -138,7 +142,7 @@ void WindowController::committed(std::string_view target) {
   bring_back(last_shown_.empty() ? home_url_ : last_shown_);
 }
 
-void WindowController::load_failed(std::string_view target) {
+void WindowController::load_failed(std::string_view target, LoadFailure failure) {
   auto load = std::exchange(main_load_, std::nullopt);
   if (!load) {
     // A load the platform never named as the top-level page's is judged now as one, so an address
@@ -153,14 +157,19 @@ void WindowController::load_failed(std::string_view target) {
     recovering_ = true;
     return bring_back(home_url_);
   }
+  auto kind = load_error_kind(failure, platform_.connectivity());
+  if (!retried_by_itself(kind)) return report_load_error(kind, target.empty() ? load->current : target);
   // Only what the shell itself loaded comes back: a page's own form or a frame's push is not replayed.
   if (load->retryable(shows_own_page()) && LoadRetry::worth_retrying(load->first))
     schedule_retry(retry_.failed(load->first));
 }
 
-void WindowController::web_process_terminated() {
-  // Read now: the view forgets its address once it has reported the loss.
-  std::string shown = window_.uri();
+// Read now: the view forgets its address once it has reported the loss.
+void WindowController::web_process_terminated() { page_lost(window_.uri()); }
+
+void WindowController::page_lost(const std::string& shown) {
+  unresponsive_timer_.reset();
+  notices_.withdraw(NoticeSlot::kUnresponsive);
   bool one_time = is_shell_only(shown) || (main_load_ && is_shell_only(main_load_->first));
   page_gone_ = true;
   main_load_.reset();
@@ -345,6 +354,131 @@ bool WindowController::may_show(std::string_view target) const {
     return parsed && may_show_(*parsed);
   } catch (...) {
     return false;  // a rule that fails shows nothing it could not vouch for
+  }
+}
+
+// What the window says of a page it could not show, in place of trying again by itself: the last
+// frame stays, and the user decides.
+void WindowController::report_load_error(LoadErrorKind kind, std::string_view target) {
+  retry_timer_.reset();
+  retry_.succeeded();
+  clear_waiting_notice();
+  std::string address(target);
+  switch (kind) {
+    case LoadErrorKind::kCertificate:
+      return post_load_error(page_notices_.certificate, [this, address] { load(address); });
+    case LoadErrorKind::kCaptivePortal: {
+      // Back by itself once the system reports the network whole again (the watch tries what is
+      // pending), as after the user signs in to the portal in the browser.
+      if (LoadRetry::worth_retrying(address)) (void)retry_.failed(address);
+      auto probe = portal_probe_address(address);
+      return post_load_error(page_notices_.portal, [this, probe] {
+        if (probe && app_) platform_.open_external(*app_, *probe, [](Result<>) {});
+      });
+    }
+    case LoadErrorKind::kServerError:  // an answer that could not be read; a status comes with its page
+      return post_server_error("", address);
+    case LoadErrorKind::kOffline:
+      break;
+  }
+}
+
+// The user's click tries again, once; closing the notice leaves the page as it is.
+void WindowController::post_load_error(const Notice& notice, std::function<void()> chosen) {
+  if (notice.text.empty()) return;
+  Notice shown = notice;
+  // A start page that could not hand off is all the window has: its one way on stays.
+  if (shows_own_page() || page_gone_) shown.close.clear();
+  notices_.post(NoticeSlot::kLoadError, std::move(shown), [this, chosen = std::move(chosen)] {
+    notices_.withdraw(NoticeSlot::kLoadError);
+    chosen();
+  });
+}
+
+void WindowController::main_response(std::string_view target, int status) {
+  if (is_server_error(status))
+    server_error_.emplace(std::string(target), status);
+  else
+    server_error_.reset();
+}
+
+// A page that commits ends what was said of the last one, unless it is the server's error page.
+void WindowController::settle_load_error(std::string_view target) {
+  auto failed = std::exchange(server_error_, std::nullopt);
+  notices_.withdraw(NoticeSlot::kLoadError);
+  notices_.withdraw(NoticeSlot::kUnresponsive);
+  unresponsive_timer_.reset();
+  if (failed && failed->first == target)
+    post_server_error(" (" + std::to_string(failed->second) + ")", target);
+}
+
+void WindowController::post_server_error(std::string_view status, std::string_view target) {
+  Notice notice = page_notices_.server_error;
+  notice.text = with_value(notice.text, status);
+  // A one-time address is never sent twice: trying again goes home.
+  std::string again = is_shell_only(target) ? home_url_ : std::string(target);
+  post_load_error(notice, [this, again] { load(again); });
+}
+
+void WindowController::responsiveness_changed(bool responsive) {
+  if (responsive) {
+    unresponsive_timer_.reset();
+    return notices_.withdraw(NoticeSlot::kUnresponsive);
+  }
+  if (unresponsive_timer_ || page_notices_.unresponsive.text.empty()) return;
+  unresponsive_timer_ = platform_.after(kUnresponsiveDelay, [this] {
+    unresponsive_timer_.reset();
+    Notice notice = page_notices_.unresponsive;
+    notice.close.clear();  // the page cannot be used meanwhile: the notice is the way on
+    notices_.post(NoticeSlot::kUnresponsive, std::move(notice), [this] {
+      // Read before the process ends: the view forgets its address with it.
+      std::string shown = window_.uri();
+      window_.end_web_process();
+      page_lost(shown);
+    });
+  });
+}
+
+void WindowController::download_finished(std::string_view path) {
+  auto slash = path.rfind('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  Notice notice = page_notices_.downloaded;
+  if (notice.text.empty()) return;
+  notice.text = with_value(notice.text, name);
+  notices_.post(NoticeSlot::kDownload, std::move(notice), [this, file = std::string(path)] {
+    notices_.withdraw(NoticeSlot::kDownload);
+    if (app_) platform_.reveal(*app_, file, [](Result<>) {});
+  });
+}
+
+void WindowController::download_failed(std::string_view name) {
+  Notice notice = page_notices_.download_failed;
+  if (notice.text.empty()) return;
+  notice.text = with_value(notice.text, name);
+  notices_.post(NoticeSlot::kDownload, std::move(notice),
+                [this] { notices_.withdraw(NoticeSlot::kDownload); });
+}
+
+PermissionAnswer WindowController::permission_asked(PagePermission kind, Frame frame) const {
+  return permission_answer(kind, holds_grants(window_.uri()), frame);
+}
+
+PermissionState WindowController::permission_queried(std::string_view name) const {
+  return permission_state(permission_of_query(name), holds_grants(window_.uri()));
+}
+
+std::optional<std::string> WindowController::granted_home_origin() const {
+  if (!holds_grants(home_url_)) return std::nullopt;
+  return standard_origin_of(home_url_);
+}
+
+bool WindowController::holds_grants(std::string_view address) const {
+  if (!holds_grants_) return false;
+  auto parsed = url::parse(address);
+  try {
+    return parsed && holds_grants_(*parsed);
+  } catch (...) {
+    return false;  // a rule that fails grants nothing
   }
 }
 

@@ -24,8 +24,10 @@
 #include <string_view>
 #include <vector>
 
+#include "load_errors.h"
 #include "load_retry.h"
 #include "notice_board.h"
+#include "permission_table.h"
 #include "platform.h"
 
 namespace webshell::detail {
@@ -35,10 +37,15 @@ class WindowController {
   // How long the window waits without the page it expects before it says so.
   static constexpr std::chrono::seconds kNoticeDelay{4};
 
+  // How long the web process may stay unresponsive, past the engine's own wait, before the window
+  // offers to reload the page.
+  static constexpr std::chrono::seconds kUnresponsiveDelay{2};
+
   // `window` and `platform` outlive the controller; `config` gives the policy, what the top-level
-  // page may show, and where to go back to; `shell_only` the address prefixes only the shell loads.
+  // page may show, and where to go back to; `shell_only` the address prefixes only the shell loads;
+  // `app` (which outlives it too) the browser and file manager the notices lead to.
   WindowController(Platform& platform, NativeWindow& window, const WindowConfig& config,
-                   std::vector<std::string> shell_only = {});
+                   std::vector<std::string> shell_only = {}, App* app = nullptr);
 
   // The user clicked (or otherwise chose) a link to `target`, in any frame.
   void clicked(std::string_view target);
@@ -64,7 +71,11 @@ class WindowController {
   // (about:blank, say) is left for the last one it could.
   void committed(std::string_view target);
   // The top-level page's load of `target` failed for a reason other than a cancel or the policy.
-  void load_failed(std::string_view target);
+  // Only a failure for want of a connection is tried again by itself (load_errors.h).
+  void load_failed(std::string_view target, LoadFailure failure = LoadFailure::kNoConnection);
+  // The top-level page's response to `target` came with HTTP `status`; one of 500 or more shows the
+  // server's error notice over the page it commits.
+  void main_response(std::string_view target, int status);
   // The web process of the page died (a crash, or over its memory limit): the page comes back.
   void web_process_terminated();
 
@@ -75,6 +86,23 @@ class WindowController {
   // A download that started: vouched for, clicked for, or asked for by a document of the page's
   // own origin (`requesting_origin`, "null" when unknown).
   bool accepts_download(std::string_view target, std::string_view requesting_origin);
+
+  // The web process stopped answering (false; a platform that never says so never calls this), or
+  // answers again. Past kUnresponsiveDelay the window offers to reload the page, which ends the
+  // process and brings the page back as after a crash.
+  void responsiveness_changed(bool responsive);
+
+  // A download the window let through was saved at `path`, or failed (`name`: the file's name, as
+  // far as known).
+  void download_finished(std::string_view path);
+  void download_failed(std::string_view name);
+
+  // What the window answers a page's request, and what a query for `name` reports (permission_table.h).
+  PermissionAnswer permission_asked(PagePermission kind, Frame frame) const;
+  PermissionState permission_queried(std::string_view name) const;
+  // The origin of the window's home address when it holds the grants: its notifications are
+  // allowed before any page asks.
+  std::optional<std::string> granted_home_origin() const;
 
   // What the window says over its page; backends and the window's other parts post here too.
   NoticeBoard& notices() { return notices_; }
@@ -126,11 +154,20 @@ class WindowController {
   void clear_waiting_notice();
   void schedule_retry(std::chrono::seconds delay);
   void retry_now();
+  void page_lost(const std::string& shown);
+  void report_load_error(LoadErrorKind kind, std::string_view target);
+  void post_load_error(const Notice& notice, std::function<void()> chosen);
+  void post_server_error(std::string_view status, std::string_view target);
+  void settle_load_error(std::string_view target);
+  bool holds_grants(std::string_view address) const;
 
   Platform& platform_;
   NativeWindow& window_;
   NavigationPolicy policy_;
   std::function<bool(const url::Url&)> may_show_;
+  std::function<bool(const url::Url&)> holds_grants_;
+  App* app_;
+  PageNotices page_notices_;
   std::vector<std::string> shell_only_;
   std::string start_url_;
   std::string home_url_;
@@ -152,6 +189,8 @@ class WindowController {
   bool page_gone_ = false;  // the page's process died and nothing has committed since
   std::string clicked_;     // the target of the user's latest click, in any frame
   std::string approved_;    // a response judged here that the view is about to download
+  std::optional<std::pair<std::string, int>> server_error_;  // the response that failed, until it commits
+  std::unique_ptr<Pending> unresponsive_timer_;
 };
 
 // The URL standard's origin of a URL as text: "null" when it does not parse, and for the local

@@ -74,6 +74,19 @@ struct NavigationVerdict {
 // stops the load. Main thread; the web view waits for the answer.
 using NavigationPolicy = std::function<NavigationVerdict(const NavigationRequest&)>;
 
+// What the window says over its page when the page cannot be shown as it is, or of the page's own
+// requests. In `downloaded` and `download_failed` "{}" stands for the file's name; in
+// `server_error` for " (" and the server's status code and ")", or for nothing where the server's
+// answer could not be read. An empty text says nothing.
+struct PageNotices {
+  Notice certificate = {};      // the address's certificate is not valid; its action tries again
+  Notice portal = {};           // the network wants a sign-in; its action opens it in the browser
+  Notice server_error = {};     // the server answered with an error; its action tries again
+  Notice unresponsive = {};     // the page stopped answering; its action reloads it
+  Notice downloaded = {};       // a download finished; its action shows it in the file manager
+  Notice download_failed = {};  // a download failed
+};
+
 struct WindowConfig {
   std::string label = {};
   std::string url = {};  // start address, e.g. "app://localhost/index.html"
@@ -93,6 +106,10 @@ struct WindowConfig {
   // text shows nothing.
   Notice retrying_notice = {};
   Notice elsewhere_notice = {};
+  PageNotices page_notices = {};
+  // Whether a top-level page at an address holds the window's permission grants (the service's
+  // site); see permission_table.h. Pure. Empty: none does.
+  std::function<bool(const url::Url&)> holds_grants = {};
   // What the window says in the dialogs, file pickers and menus a page asks for.
   PageRequestTexts page_texts = {};
   // What assistive technology calls the web view: what it shows, in the application's language.

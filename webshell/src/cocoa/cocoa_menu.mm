@@ -91,7 +91,8 @@ NSImage* image_of(const Image& image) {
 // What the items of one snapshot answer to, and the menus of it that play a role.
 struct MenuContext {
   WSMenuTarget* page = nil;
-  std::shared_ptr<std::set<NSInteger>> checks;  // the page's check items, by tag
+  // The page's check items, by tag; the standard bar has none.
+  std::shared_ptr<std::set<NSInteger>> checks = nullptr;
   WSMenuTarget* about = nil;
   NSMenu* windows = nil;
   NSMenu* help = nil;

@@ -1,7 +1,6 @@
-// The local scheme and downloads on WKWebView.
+// The local scheme on WKWebView.
 #include <optional>
 
-#include "../download_place.h"
 #include "../local_scheme.h"
 #include "cocoa_platform.h"
 #include "cocoa_scheme.h"
@@ -53,35 +52,11 @@ using webshell::cocoa::std_string;
 
 @end
 
-// Saves downloads in the user's Downloads folder under a name of their own, never over a file.
-API_AVAILABLE(macos(11.3))
-@interface WSDownloads : NSObject <WKDownloadDelegate>
-@end
-
-@implementation WSDownloads
-
-- (void)download:(WKDownload*)download
-    decideDestinationUsingResponse:(NSURLResponse*)response
-                 suggestedFilename:(NSString*)suggestedFilename
-                 completionHandler:(void (^)(NSURL* destination))completionHandler {
-  NSString* folder =
-      NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory, NSUserDomainMask, YES).firstObject;
-  auto path = webshell::detail::download_destination(std_string(folder), std_string(suggestedFilename));
-  completionHandler(path ? [NSURL fileURLWithPath:ns_string(*path)] : nil);  // nil cancels it
-}
-
-@end
-
 namespace webshell::cocoa {
 
 void register_local_scheme(WKWebViewConfiguration* setup, const Assets& assets) {
   [setup setURLSchemeHandler:[[WSLocalScheme alloc] initWithAssets:&assets]
                 forURLScheme:ns_string(kLocalScheme)];
-}
-
-id make_download_delegate() {
-  if (@available(macOS 11.3, *)) return [[WSDownloads alloc] init];
-  return nil;
 }
 
 }  // namespace webshell::cocoa

@@ -8,6 +8,7 @@
 #include "../window_controller.h"
 #include "../window_fit.h"
 #include "cocoa_bridge.h"
+#include "cocoa_downloads.h"
 #include "cocoa_menu.h"
 #include "cocoa_notice.h"
 #include "cocoa_page_requests.h"
@@ -46,6 +47,30 @@ webshell::detail::NavigationFacts facts_of(WKNavigationAction* action) {
 }
 
 std::string text_of(NSURL* address) { return std_string(address.absoluteString); }
+
+// What kind of failure a failed load's error names.
+webshell::detail::LoadFailure failure_of(NSError* error) {
+  switch (error.code) {
+    case NSURLErrorSecureConnectionFailed:
+    case NSURLErrorServerCertificateHasBadDate:
+    case NSURLErrorServerCertificateUntrusted:
+    case NSURLErrorServerCertificateHasUnknownRoot:
+    case NSURLErrorServerCertificateNotYetValid:
+    case NSURLErrorClientCertificateRejected:
+    case NSURLErrorClientCertificateRequired:
+      return webshell::detail::LoadFailure::kCertificate;
+    case NSURLErrorBadServerResponse:
+    case NSURLErrorHTTPTooManyRedirects:
+    case NSURLErrorRedirectToNonExistentLocation:
+    case NSURLErrorZeroByteResource:
+    case NSURLErrorCannotDecodeRawData:
+    case NSURLErrorCannotDecodeContentData:
+    case NSURLErrorCannotParseResponse:
+      return webshell::detail::LoadFailure::kServer;
+    default:
+      return webshell::detail::LoadFailure::kNoConnection;
+  }
+}
 
 // A navigation to the local origin from a frame of another origin is refused before the policy
 // hears of it.
@@ -113,7 +138,7 @@ bool may_navigate_to(WKNavigationAction* action) {
   if ((self = [super init])) {
     _controller = controller;
     _app = app;
-    _downloads = webshell::cocoa::make_download_delegate();
+    _downloads = webshell::cocoa::make_download_delegate(controller);
   }
   return self;
 }
@@ -151,7 +176,7 @@ bool may_navigate_to(WKNavigationAction* action) {
                        withError:(NSError*)error {
   if (![error.domain isEqualToString:NSURLErrorDomain] || error.code == NSURLErrorCancelled) return;
   if (NSString* failed = error.userInfo[NSURLErrorFailingURLStringErrorKey])
-    _controller->load_failed(std_string(failed));
+    _controller->load_failed(std_string(failed), failure_of(error));
 }
 
 // Every frame comes here, the main frame and sub-frames alike.
@@ -183,6 +208,8 @@ bool may_navigate_to(WKNavigationAction* action) {
       [response isKindOfClass:[NSHTTPURLResponse class]] ? (NSHTTPURLResponse*)response : nil;
   NSString* disposition = [http valueForHTTPHeaderField:@"Content-Disposition"];  // any letter case
   bool attachment = [disposition.lowercaseString hasPrefix:@"attachment"];
+  if (http && navigationResponse.isForMainFrame)
+    _controller->main_response(text_of(response.URL), static_cast<int>(http.statusCode));
   if (@available(macOS 11.3, *)) {
     if (attachment || !navigationResponse.canShowMIMEType)
       return decisionHandler(
@@ -203,6 +230,24 @@ bool may_navigate_to(WKNavigationAction* action) {
     navigationResponse:(WKNavigationResponse*)navigationResponse
      didBecomeDownload:(WKDownload*)download API_AVAILABLE(macos(11.3)) {
   download.delegate = _downloads;
+}
+
+// The table's answer for the camera and the microphone, from the frame WebKit names.
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:(void (^)(WKPermissionDecision decision))decisionHandler
+    API_AVAILABLE(macos(12.0)) {
+  webshell::Frame asker = frame.isMainFrame ? webshell::Frame::kMain : webshell::Frame::kSub;
+  auto granted = [&](webshell::detail::PagePermission kind) {
+    return _controller->permission_asked(kind, asker) == webshell::detail::PermissionAnswer::kGrant;
+  };
+  bool camera = type != WKMediaCaptureTypeMicrophone;
+  bool microphone = type != WKMediaCaptureTypeCamera;
+  bool allow = (!camera || granted(webshell::detail::PagePermission::kCamera)) &&
+               (!microphone || granted(webshell::detail::PagePermission::kMicrophone));
+  decisionHandler(allow ? WKPermissionDecisionGrant : WKPermissionDecisionDeny);
 }
 
 // window.open() arrives here only; it is judged, and no second window is made.
@@ -288,7 +333,7 @@ class CocoaWindow final : public detail::NativeWindow {
               WSWebView* view, std::function<void()> gone)
       : window_(window),
         view_(view),
-        controller_(platform, *this, config, app.context().shell_only),
+        controller_(platform, *this, config, app.context().shell_only, &app),
         navigation_([[WSNavigation alloc] initWithController:&controller_ app:&app]),
         page_requests_(window, view, config.page_texts, app.context().identity.name),
         gone_(std::move(gone)) {
@@ -370,6 +415,9 @@ class CocoaWindow final : public detail::NativeWindow {
     notice_.show(notice, std::move(answered));
   }
   void hide_notice() override { notice_.hide(); }
+  // Never asked: macOS gives no public word that a web view's process stopped answering, nor a
+  // way to end it.
+  void end_web_process() override {}
 
  private:
   NSWindow* window_;
@@ -417,6 +465,8 @@ WKWebViewConfiguration* web_configuration(App& app) {
   setup.websiteDataStore = [WKWebsiteDataStore defaultDataStore];
   // The intro starts its sound on its own.
   setup.mediaTypesRequiringUserActionForPlayback = WKAudiovisualMediaTypeNone;
+  // The panel may show a board full screen (the permission table); WebKit on macOS has it off.
+  if (@available(macOS 12.3, *)) setup.preferences.elementFullscreenEnabled = YES;
   register_local_scheme(setup, app.context().assets);
   attach_page_bridge(app, setup.userContentController);
   block_shell_only(setup.userContentController, app.context().shell_only);

@@ -15,6 +15,7 @@
 #include "../rendering_choice.h"
 #include "../web_sandbox.h"
 #include "bridge_protocol.h"
+#include "gtk_downloads.h"
 #include "gtk_scheme.h"
 
 namespace webshell::gtk {
@@ -91,19 +92,16 @@ void draw_scrollbars_still() {
   g_object_set(gtk_settings_get_default(), "gtk-overlay-scrolling", FALSE, nullptr);
 }
 
-// GDK's flags as given, plus one: the user may be debugging with others. GDK separates them with
-// commas, colons, semicolons or spaces, and a name may begin another (newer GTKs have
-// "gl-disable-gles").
-void add_gdk_debug_flag(const char* flag) {
-  const char* given = g_getenv("GDK_DEBUG");
-  if (!given || !*given) {
-    g_setenv("GDK_DEBUG", flag, TRUE);
-    return;
-  }
-  g_auto(GStrv) flags = g_strsplit_set(given, ",:; ", -1);
-  if (g_strv_contains(flags, flag)) return;
-  std::string both = std::string(given) + "," + flag;
-  g_setenv("GDK_DEBUG", both.c_str(), TRUE);
+// Keeps GL out of this process and the processes it starts (GDK reads the setting when it starts),
+// as the running GTK spells it, beside the user's own names.
+void switch_off_gdk_gl() {
+  auto wanted = detail::gdk_gl_switch(gtk_get_major_version(), gtk_get_minor_version());
+  std::string variable(wanted.variable);
+  const char* given = g_getenv(variable.c_str());
+  std::optional<std::string_view> names;
+  if (given) names = given;
+  if (auto value = detail::with_gdk_name(names, wanted.name))
+    g_setenv(variable.c_str(), value->c_str(), TRUE);
 }
 
 // Device nodes through which a GL driver reaches a GPU: DRM's, NVIDIA's own and WSL's.
@@ -121,11 +119,11 @@ bool has_gpu_device() {
 // window system's to choose its visual, and WebKit opens another to ask it for the DRM device:
 // each loads the GL driver, whose relocated code (Mesa's LLVM, about 8 MB) then stays private to
 // the process for good. Known before the display opens, the path lets both be told not to (GTK
-// 4.8 has no other switch than its debug flag). Without the DMA-BUF renderer WebKit never
+// 4.8 has no other switch than a debug flag). Without the DMA-BUF renderer WebKit never
 // composites, as on this path anyway; a render device named where there is none spares the
 // display WebKit would open to find none.
 void keep_gl_out_of_this_process() {
-  add_gdk_debug_flag("gl-disable");
+  switch_off_gdk_gl();
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
   g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
 }
@@ -135,7 +133,7 @@ void keep_gl_out_of_this_process() {
 // loaded the driver twice for nothing (a spare process held 25 MB of its own instead of 12, and
 // spent 0.04 CPU-s more starting). The environment reaches only processes started after this;
 // the opener runs the user's programs in the environment the application started with.
-void keep_gdk_gl_out_of_web_processes() { add_gdk_debug_flag("gl-disable"); }
+void keep_gdk_gl_out_of_web_processes() { switch_off_gdk_gl(); }
 
 // Before the display opens: what can be decided without loading a GL driver.
 std::optional<detail::RenderingPath> rendering_before_display(std::optional<std::string_view> user_renderer) {
@@ -216,8 +214,13 @@ void trim_heap_when_still(GtkWindow* window) {
         G_OBJECT(widget), "webshell-heap-trim", new HeapTrimWhenStill(gtk_widget_get_frame_clock(widget)),
         +[](gpointer trim) { delete static_cast<HeapTrimWhenStill*>(trim); });
   };
-  // A window realised again has a new frame clock.
+  // The watch lives as long as the window's frame clock: GDK destroys the clock's handlers with its
+  // surface, after "unrealize", and a window realised again has a new clock.
+  auto detach = +[](GtkWidget* widget, gpointer) {
+    g_object_set_data(G_OBJECT(widget), "webshell-heap-trim", nullptr);
+  };
   g_signal_connect(window, "realize", G_CALLBACK(attach), nullptr);
+  g_signal_connect(window, "unrealize", G_CALLBACK(detach), nullptr);
   if (gtk_widget_get_realized(GTK_WIDGET(window))) attach(GTK_WIDGET(window), nullptr);
 }
 
@@ -282,9 +285,11 @@ Result<> GtkPlatform::make_web_state(App& app) {
   webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(web_.session.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   handle_downloads(web_.session.get());
+  web_.app = &app;
 
   web_.context = adopt(webkit_web_context_new());
   register_local_scheme(web_.context.get(), app.context().assets);
+  allow_notifications_from(web_.context.get(), web_.notification_origins);
   check_spelling(web_.context.get(), app.context().spelling_languages);
   web_.app_name = app.context().identity.name;
   return load_page_bridge(app);

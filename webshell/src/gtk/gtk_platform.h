@@ -14,6 +14,7 @@
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
+#include "gtk_permissions.h"
 
 namespace webshell::gtk {
 
@@ -26,7 +27,9 @@ struct WebState {
   detail::RenderingPath rendering = detail::RenderingPath::gpu;
   detail::PageZoom* zoom = nullptr;     // the application's page zoom
   std::vector<std::string> shell_only;  // address prefixes only the shell loads
-  std::string app_name;                 // names the shell's own pages in their dialogs
+  App* app = nullptr;                   // whose browser and file manager the windows' notices lead to
+  NotificationOrigins notification_origins = std::make_shared<std::vector<std::string>>();
+  std::string app_name;  // names the shell's own pages in their dialogs
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -51,6 +54,7 @@ class GtkPlatform final : public detail::Platform {
   std::unique_ptr<detail::Pending> after(std::chrono::milliseconds delay,
                                          std::function<void()> task) override;
   std::unique_ptr<detail::Pending> watch_network(std::function<void()> back) override;
+  detail::Connectivity connectivity() const override;
 
   GtkApplication* application() const { return application_.get(); }
 
@@ -76,6 +80,10 @@ struct NativeParts {
   WebKitWebView* view;
 };
 NativeParts parts_of(detail::NativeWindow& native);
+
+// The controller of the window whose view this is, or null once the window is gone. Defined in
+// gtk_window.cpp. Main thread.
+detail::WindowController* window_controller_of(WebKitWebView* view);
 
 // Whether the window whose view started `download` vouches for it: it comes from the page itself
 // (its main frame, or its own origin) or from the user's click. Defined in gtk_window.cpp. Main thread.

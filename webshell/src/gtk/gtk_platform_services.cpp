@@ -173,22 +173,34 @@ class Timeout final : public detail::Pending {
   guint id_ = 0;
 };
 
-// GIO's default network monitor, which belongs to the process; only the handler is ours.
+// GIO's default network monitor, which belongs to the process; only the handlers are ours. A
+// network that lets traffic through again after a captive portal's sign-in changes only its
+// connectivity.
 class NetworkWatch final : public detail::Pending {
  public:
   explicit NetworkWatch(std::function<void()> back) : back_(std::move(back)) {
     monitor_ = g_network_monitor_get_default();
     handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(changed), this);
+    connectivity_handler_ =
+        g_signal_connect(monitor_, "notify::connectivity", G_CALLBACK(connectivity_changed), this);
   }
-  ~NetworkWatch() override { g_signal_handler_disconnect(monitor_, handler_); }
+  ~NetworkWatch() override {
+    g_signal_handler_disconnect(monitor_, handler_);
+    g_signal_handler_disconnect(monitor_, connectivity_handler_);
+  }
 
  private:
   static void changed(GNetworkMonitor*, gboolean available, gpointer data) {
     if (available) static_cast<NetworkWatch*>(data)->back_();
   }
+  static void connectivity_changed(GNetworkMonitor* monitor, GParamSpec*, gpointer data) {
+    if (g_network_monitor_get_connectivity(monitor) == G_NETWORK_CONNECTIVITY_FULL)
+      static_cast<NetworkWatch*>(data)->back_();
+  }
   std::function<void()> back_;
   GNetworkMonitor* monitor_ = nullptr;
   gulong handler_ = 0;
+  gulong connectivity_handler_ = 0;
 };
 
 }  // namespace
@@ -200,6 +212,20 @@ std::unique_ptr<detail::Pending> GtkPlatform::after(std::chrono::milliseconds de
 
 std::unique_ptr<detail::Pending> GtkPlatform::watch_network(std::function<void()> back) {
   return std::make_unique<NetworkWatch>(std::move(back));
+}
+
+detail::Connectivity GtkPlatform::connectivity() const {
+  switch (g_network_monitor_get_connectivity(g_network_monitor_get_default())) {
+    case G_NETWORK_CONNECTIVITY_LOCAL:
+      return detail::Connectivity::kNone;
+    case G_NETWORK_CONNECTIVITY_LIMITED:
+      return detail::Connectivity::kLimited;
+    case G_NETWORK_CONNECTIVITY_PORTAL:
+      return detail::Connectivity::kPortal;
+    case G_NETWORK_CONNECTIVITY_FULL:
+      return detail::Connectivity::kFull;
+  }
+  return detail::Connectivity::kUnknown;
 }
 
 }  // namespace webshell::gtk

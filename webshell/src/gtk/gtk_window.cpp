@@ -6,10 +6,12 @@
 #include "../print_requests.h"
 #include "../window_controller.h"
 #include "bridge_protocol.h"
+#include "gtk_downloads.h"
 #include "gtk_notice.h"
+#include "gtk_page_failures.h"
 #include "gtk_page_requests.h"
+#include "gtk_permissions.h"
 #include "gtk_platform.h"
-#include "gtk_scheme.h"
 #include "gtk_window_fit.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
@@ -113,8 +115,10 @@ class WebWindow final : public detail::NativeWindow {
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
   void show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) override;
   void hide_notice() override;
+  void end_web_process() override;
 
   NativeParts parts() const { return {window_.get(), view_}; }
+  detail::WindowController& controller() { return controller_; }
   bool accepts_download(WebKitDownload* download);
 
  private:
@@ -144,7 +148,7 @@ class WebWindow final : public detail::NativeWindow {
 
 WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowConfig& config,
                      const detail::MenuSnapshot& menu_bar, std::function<void()> gone)
-    : controller_(platform, *this, config, web.shell_only), gone_(std::move(gone)) {
+    : controller_(platform, *this, config, web.shell_only, web.app), gone_(std::move(gone)) {
   window_.reset(GTK_WINDOW(g_object_ref_sink(gtk_application_window_new(platform.application()))));
   gtk_window_set_title(window_.get(), config.title.c_str());
   gtk_widget_set_name(GTK_WIDGET(window_.get()), config.label.c_str());
@@ -186,6 +190,9 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(on_message), this);
+  answer_permissions(view_, controller_);
+  report_page_failures(view_, controller_);
+  if (auto origin = controller_.granted_home_origin()) web.notification_origins->push_back(*origin);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
   if (web.rendering == detail::RenderingPath::light) trim_heap_when_still(window_.get());
@@ -200,6 +207,8 @@ WebWindow::~WebWindow() {
   remove_window_actions(window_.get());
   g_signal_handlers_disconnect_by_data(window_.get(), this);
   g_signal_handlers_disconnect_by_data(view_, this);
+  stop_answering_permissions(view_, controller_);
+  stop_reporting_page_failures(view_, controller_);
   gtk_window_destroy(window_.get());
 }
 
@@ -256,7 +265,7 @@ void WebWindow::take_drops() {
 gboolean WebWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
   bool cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                    error->domain == WEBKIT_POLICY_ERROR;
-  if (uri && !cancelled) static_cast<WebWindow*>(data)->controller_.load_failed(uri);
+  if (uri && !cancelled) static_cast<WebWindow*>(data)->controller_.load_failed(uri, failure_of(error));
   return TRUE;
 }
 
@@ -335,6 +344,9 @@ gboolean WebWindow::judge_response(WebKitResponsePolicyDecision* decision) {
   detail::NavigationFacts facts;
   read_fetch_metadata(webkit_response_policy_decision_get_request(decision), facts);
   facts.frame = main_frame ? Frame::kMain : Frame::kSub;
+  if (uri && main_frame)
+    controller_.main_response(uri, static_cast<int>(webkit_uri_response_get_status_code(
+                                       webkit_response_policy_decision_get_response(decision))));
   bool allow = uri && controller_.response_allowed(uri, facts);
   if (allow && (!becomes_download(decision) || controller_.may_download(uri, main_frame)))
     return FALSE;  // WebKit's call
@@ -419,6 +431,11 @@ void WebWindow::hide_notice() {
   if (notice_) notice_->hide();
 }
 
+// WebKit reports no crash for it (on_web_process_terminated ignores an end the shell asked for).
+void WebWindow::end_web_process() {
+  if (view_) webkit_web_view_terminate_web_process(view_);
+}
+
 Result<> WebWindow::set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) {
   if (!menu_bar_) return fail("no menu bar in this window");
   set_page_menu_bar(window_.get(), menu_bar_, menu, std::move(chosen));
@@ -431,6 +448,11 @@ bool window_accepts_download(WebKitDownload* download) {
   auto* view = webkit_download_get_web_view(download);
   auto* window = view ? static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView)) : nullptr;
   return !window || window->accepts_download(download);
+}
+
+detail::WindowController* window_controller_of(WebKitWebView* view) {
+  auto* window = static_cast<WebWindow*>(g_object_get_data(G_OBJECT(view), kWindowOfView));
+  return window ? &window->controller() : nullptr;
 }
 
 NativeParts parts_of(detail::NativeWindow& native) { return static_cast<WebWindow&>(native).parts(); }

@@ -35,6 +35,18 @@ typedef NS_ENUM(NSInteger, WKNavigationType) {
   WKNavigationTypeOther = -1,
 };
 
+typedef NS_ENUM(NSInteger, WKMediaCaptureType) {  // macOS 12
+  WKMediaCaptureTypeCamera,
+  WKMediaCaptureTypeMicrophone,
+  WKMediaCaptureTypeCameraAndMicrophone,
+};
+
+typedef NS_ENUM(NSInteger, WKPermissionDecision) {  // macOS 12
+  WKPermissionDecisionPrompt,
+  WKPermissionDecisionGrant,
+  WKPermissionDecisionDeny,
+};
+
 typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
   WKUserScriptInjectionTimeAtDocumentStart,
   WKUserScriptInjectionTimeAtDocumentEnd,
@@ -158,7 +170,12 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
 @end
 
+@interface WKPreferences : NSObject
+@property(nonatomic, getter=isElementFullscreenEnabled) BOOL elementFullscreenEnabled;  // macOS 12.3
+@end
+
 @interface WKWebViewConfiguration : NSObject <NSCopying>
+@property(nonatomic, strong) WKPreferences* preferences;
 @property(nonatomic, strong) WKWebsiteDataStore* websiteDataStore;
 @property(nonatomic, strong) WKUserContentController* userContentController;
 @property(nonatomic) WKAudiovisualMediaTypes mediaTypesRequiringUserActionForPlayback;
@@ -202,6 +219,12 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
                     windowFeatures:(WKWindowFeatures*)windowFeatures;
+- (void)webView:(WKWebView*)webView
+    requestMediaCapturePermissionForOrigin:(WKSecurityOrigin*)origin
+                          initiatedByFrame:(WKFrameInfo*)frame
+                                      type:(WKMediaCaptureType)type
+                           decisionHandler:
+                               (void (^)(WKPermissionDecision decision))decisionHandler;  // macOS 12
 - (void)webView:(WKWebView*)webView
     runJavaScriptAlertPanelWithMessage:(NSString*)message
                       initiatedByFrame:(WKFrameInfo*)frame
