@@ -19,6 +19,7 @@ packages=(
   sway weston wtype python3-gi gir1.2-gtk-4.0
   at-spi2-core gir1.2-atspi-2.0 hunspell-pt-br
   dunst python3-dbusmock dbus-bin openssl
+  xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas libglib2.0-bin debootstrap
 )
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${packages[@]}"

@@ -191,6 +191,7 @@ webshell::Result<> setup(webshell::App& app) {
                .page_notices = page_notices(app),
                .holds_grants = [](const url::Url& target) { return on_service_site(target, kSites); },
                .page_texts = page_texts(app),
+               .content_name = "Painel do Zunivela",
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

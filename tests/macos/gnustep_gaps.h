@@ -135,6 +135,7 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 
 @interface NSView (AppleDeclared)
 - (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event;  // 10.11
+@property(nullable, copy) NSString* accessibilityLabel;        // NSAccessibility, macOS 10.10
 @end
 
 @interface NSMenu (AppleDeclared)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../rendering_choice.h"
+#include "../web_sandbox.h"
 #include "bridge_protocol.h"
 #include "gtk_downloads.h"
 #include "gtk_scheme.h"
@@ -260,6 +261,8 @@ Result<> GtkPlatform::init(App& app) {
   if (user && *user) user_renderer = user;
   auto settled = rendering_before_display(user_renderer);
   if (!gtk_init_check()) return fail("cannot open the display");
+  // Asked now, so the answer is in before the first window draws.
+  appearance_.emplace(gtk_settings_get_default());
   web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
   keep_gdk_gl_out_of_web_processes();
   const auto& id = app.context().identity.identifier;
@@ -268,6 +271,9 @@ Result<> GtkPlatform::init(App& app) {
                                            G_APPLICATION_NON_UNIQUE));
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
+  // Before the web context: where WebKit's sandbox cannot start, WebKit would end the program at
+  // its first page with words of its own.
+  if (auto sandbox = detail::check_web_sandbox(); !sandbox) return sandbox;
   if (auto made = make_web_state(app); !made) return made;
   if (!icon_in_theme(id)) {
     web_.icon = texture_of(app.context().window_icon);

@@ -10,6 +10,7 @@
 #include "../page_zoom.h"
 #include "../platform.h"
 #include "../rendering_choice.h"
+#include "gtk_appearance.h"
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
@@ -65,6 +66,7 @@ class GtkPlatform final : public detail::Platform {
 
   Owned<GtkApplication> application_;
   std::string text_domain_;  // the application's catalogue
+  std::optional<DesktopAppearance> appearance_;
   std::optional<detail::PageZoom> page_zoom_;
   WebState web_;
   Owned<GdkTexture> about_logo_;  // when the icon theme has none of the application's
