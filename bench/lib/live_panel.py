@@ -278,7 +278,7 @@ def live_rows(lineup: list[Contender], marks: list[float], label: str) -> list[l
     for a, b in phases(marks):
         measures.append((f"{label}: tree CPU {a:g}–{b:g} s", "ms",
                          lambda r, a=a, b=b: r[b].tree_cpu_ms - (r[a].tree_cpu_ms if a else 0.0),
-                         "live_cpu_vs_chromium"))
+                         "live_cpu_vs_chromium" if a else "live_start_cpu_vs_chromium"))
     measures.append((f"{label}: tree CPU, last {marks[-1] - start:g} s", "CPU-s/s",
                      lambda r: window_rate(r, marks, lambda x: x.tree_cpu_ms), "live_cpu_vs_chromium"))
     for a, b in phases(marks):
