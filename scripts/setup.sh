@@ -15,10 +15,11 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   xvfb openbox xdotool x11-utils x11-xserver-utils wmctrl xclip imagemagick librsvg2-bin icnsutils unrtf
   chromium python3 dpkg-dev psl publicsuffix strace xdg-utils desktop-file-utils libxdamage-dev dbus-daemon
-  fonts-dejavu-core lintian devscripts appstream
+  fonts-dejavu-core lintian devscripts appstream gettext locales
   sway weston wtype python3-gi gir1.2-gtk-4.0
   at-spi2-core gir1.2-atspi-2.0 hunspell-pt-br
   dunst python3-dbusmock dbus-bin openssl
+  xdg-desktop-portal xdg-desktop-portal-gtk dconf-service gsettings-desktop-schemas libglib2.0-bin debootstrap
 )
 if [ "${1:-}" = "--list" ]; then
   printf '%s\n' "${packages[@]}"

@@ -18,6 +18,7 @@
 
 extern const webshell::Asset intro_page;
 extern const webshell::Asset window_icon;
+extern const webshell::Asset logo;
 #ifdef ZODOZU_TEST_PAGES
 extern const webshell::Asset bridge_test_page;
 #endif
@@ -39,6 +40,10 @@ webshell::AppContext app_context() {
       .bridge = {.global_name = std::string(kBridgeName),
                  .permissions = page_permissions(),
                  .links_to_opener = true},
+      .description = std::string(config::kDescription),
+      .website = std::string(config::kHomepage),
+      .logo = {&logo},
+      .help_url = std::string(config::kHelpUrl),
       // A code from a deep link is exchanged by the shell alone, once.
       .shell_only = {std::string(config::kServiceOrigin) + std::string(kCodeExchangePath)},
       // The panel's staff write in Brazilian Portuguese (the dictionary is a dependency of the package).
@@ -62,15 +67,20 @@ constexpr NavigationSites kSites{
 
 // What the window asks where it cannot tell who started a sign-in, or would open the browser once
 // too often: the user's click in the window's own notice opens it.
-webshell::Notice sign_in_question(bool recovering) {
-  if (recovering) return {"A entrada não foi concluída.", "Entrar de novo no navegador", "Fechar"};
-  return {"Esta página quer que você entre com o Google.", "Entrar no navegador", "Fechar"};
+webshell::Notice sign_in_question(const webshell::App& app, bool recovering) {
+  if (recovering)
+    return {app.translate("A entrada não foi concluída."), app.translate("Entrar de novo no navegador"),
+            app.translate("Fechar")};
+  return {app.translate("Esta página quer que você entre com o Google."),
+          app.translate("Entrar no navegador"), app.translate("Fechar")};
 }
 
-webshell::Notice launch_question(const std::string& address) {
+webshell::Notice launch_question(const webshell::App& app, const std::string& address) {
   auto target = url::parse(address);
   std::string host = target ? target->hostname() : address;
-  return {"Abrir " + host + " no navegador?", "Abrir", "Fechar"};
+  std::string text = app.translate("Abrir %s no navegador?");
+  if (auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, host);
+  return {text, app.translate("Abrir"), app.translate("Fechar")};
 }
 
 // The window's policy: the decision, and the browser launch it asks for: at once where it is
@@ -86,18 +96,18 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
     };
     if (decision.ask)
       return {decision.allow,
-              {decision.starts_sign_in ? sign_in_question(request.recovering)
-                                       : launch_question(*decision.open_in_browser),
+              {decision.starts_sign_in ? sign_in_question(app, request.recovering)
+                                       : launch_question(app, *decision.open_in_browser),
                std::move(launch)}};
     switch (limits.take(decision, request.user_initiated)) {
       case Launch::kNow:
         launch();
         break;
       case Launch::kAsk:
-        return {
-            decision.allow,
-            {decision.starts_sign_in ? sign_in_question(false) : launch_question(*decision.open_in_browser),
-             std::move(launch)}};
+        return {decision.allow,
+                {decision.starts_sign_in ? sign_in_question(app, false)
+                                         : launch_question(app, *decision.open_in_browser),
+                 std::move(launch)}};
       case Launch::kDrop:
         break;
     }
@@ -106,40 +116,44 @@ webshell::NavigationPolicy navigation_policy(webshell::App& app, std::shared_ptr
 }
 
 // What the window says when a page cannot be shown, or of the page's downloads and its hang.
-webshell::PageNotices page_notices() {
+webshell::PageNotices page_notices(const webshell::App& app) {
   return {
-      .certificate = {"O certificado de segurança do painel não é válido: a página não foi aberta.",
-                      "Tentar de novo", "Fechar"},
-      .portal = {"Esta rede pede que você entre nela antes de usar a internet.", "Entrar na rede", "Fechar"},
-      .server_error = {"O servidor do painel respondeu com um erro{}. Tente de novo em instantes.",
-                       "Tentar de novo", "Fechar"},
-      .unresponsive = {"O painel parou de responder.", "Recarregar"},
-      .downloaded = {"Download concluído: {}", "Mostrar na pasta", "Fechar"},
-      .download_failed = {"Não foi possível baixar {}.", "", "Fechar"},
+      .certificate = {app.translate(
+                          "O certificado de segurança do painel não é válido: a página não foi aberta."),
+                      app.translate("Tentar de novo"), app.translate("Fechar")},
+      .portal = {app.translate("Esta rede pede que você entre nela antes de usar a internet."),
+                 app.translate("Entrar na rede"), app.translate("Fechar")},
+      .server_error = {app.translate(
+                           "O servidor do painel respondeu com um erro{}. Tente de novo em instantes."),
+                       app.translate("Tentar de novo"), app.translate("Fechar")},
+      .unresponsive = {app.translate("O painel parou de responder."), app.translate("Recarregar")},
+      .downloaded = {app.translate("Download concluído: {}"), app.translate("Mostrar na pasta"),
+                     app.translate("Fechar")},
+      .download_failed = {app.translate("Não foi possível baixar {}."), "", app.translate("Fechar")},
   };
 }
 
 // What the window says in the dialogs, pickers and menus a page asks for.
-webshell::PageRequestTexts page_texts() {
+webshell::PageRequestTexts page_texts(const webshell::App& app) {
   return {
-      .says = "{site} diz",
-      .embedded_says = "Uma página incorporada em {site} diz",
-      .unknown_says = "Uma página diz",
-      .ok = "OK",
-      .cancel = "Cancelar",
-      .stop_dialogs = "Não deixar este site mostrar mais mensagens",
-      .leave_title = "Sair desta página?",
-      .leave_message = "As alterações que você fez talvez não sejam salvas.",
-      .leave = "Sair",
-      .stay = "Ficar",
-      .choose_file = "Escolher arquivo",
-      .choose_files = "Escolher arquivos",
-      .choose_folder = "Escolher pasta",
-      .choose = "Escolher",
-      .accepted_files = "Arquivos aceitos pela página",
-      .all_files = "Todos os arquivos",
-      .undo = "Desfazer",
-      .redo = "Refazer",
+      .says = app.translate("{site} diz"),
+      .embedded_says = app.translate("Uma página incorporada em {site} diz"),
+      .unknown_says = app.translate("Uma página diz"),
+      .ok = app.translate("OK"),
+      .cancel = app.translate("Cancelar"),
+      .stop_dialogs = app.translate("Não deixar este site mostrar mais mensagens"),
+      .leave_title = app.translate("Sair desta página?"),
+      .leave_message = app.translate("As alterações que você fez talvez não sejam salvas."),
+      .leave = app.translate("Sair"),
+      .stay = app.translate("Ficar"),
+      .choose_file = app.translate("Escolher arquivo"),
+      .choose_files = app.translate("Escolher arquivos"),
+      .choose_folder = app.translate("Escolher pasta"),
+      .choose = app.translate("Escolher"),
+      .accepted_files = app.translate("Arquivos aceitos pela página"),
+      .all_files = app.translate("Todos os arquivos"),
+      .undo = app.translate("Desfazer"),
+      .redo = app.translate("Refazer"),
   };
 }
 
@@ -170,11 +184,14 @@ webshell::Result<> setup(webshell::App& app) {
                .navigation_policy = navigation_policy(app, pending),
                .may_show = [](const url::Url& target) { return may_show(target, kSites); },
                .home_url = std::string(config::kServiceOrigin) + std::string(kPanelPath),
-               .retrying_notice = {"Sem conexão com o painel. Tentando de novo…", "Tentar agora"},
-               .elsewhere_notice = {"Continue a entrada no navegador.", "Voltar ao painel"},
-               .page_notices = page_notices(),
+               .retrying_notice = {app.translate("Sem conexão com o painel. Tentando de novo…"),
+                                   app.translate("Tentar agora")},
+               .elsewhere_notice = {app.translate("Continue a entrada no navegador."),
+                                    app.translate("Voltar ao painel")},
+               .page_notices = page_notices(app),
                .holds_grants = [](const url::Url& target) { return on_service_site(target, kSites); },
-               .page_texts = page_texts(),
+               .page_texts = page_texts(app),
+               .content_name = "Painel do Zunivela",
            });
   if (!window) return std::unexpected(window.error());
   if (auto* intake = app.facility<webshell::DeepLinkIntake>())

@@ -4,6 +4,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -96,37 +97,40 @@ def register_browser(env):
         env.pop(name, None)
 
 
-def session_bus(env):
-    """A session bus of the run's own, as a desktop session has, whose services (portals, the
-    accessibility bus) start in the run's environment: with its display, as a session's would.
-    Without one GLib would start a bus of its own per display (dbus-launch) whose services know no
-    display, and a portal among them would hold the app's start for half a minute."""
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    return bus, bus.stdout.readline().strip()
+def session_env(display, home):
+    """A user's session on `display` (None: no display) with `home` as the home folder."""
+    env = dict(display.env if display else os.environ)
+    if display is None:
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+    env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+    place_wayland_socket(env)
+    return env
 
 
 class App:
     """One run of the application with a private home, so website data stays within the test."""
 
     def __init__(self, display, home, args=(), extra_env=None, wrapper=(), program=APP):
-        env = dict(display.env if display else os.environ)
-        if display is None:
-            env.pop("DISPLAY", None)
-            env.pop("WAYLAND_DISPLAY", None)
-        env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
-        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        place_wayland_socket(env)
+        env = session_env(display, home)
         register_browser(env)
+        # The texts as written (English menus, Portuguese notices) unless a test asks for a language.
+        env["LANG"] = "C.UTF-8"
+        for name in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+            env.pop(name, None)
         for name, value in (extra_env or {}).items():  # None: the variable is not set
             if value is None:
                 env.pop(name, None)
             else:
                 env[name] = value
+        # A session bus of the run's own with the machine's services, as a desktop session has,
+        # unless the test gives one (or none: "disabled:").
         self.bus = None
         if "DBUS_SESSION_BUS_ADDRESS" not in (extra_env or {}):
-            self.bus, env["DBUS_SESSION_BUS_ADDRESS"] = session_bus(env)
+            self.bus = SessionBus(env, tempfile.mkdtemp(prefix="session-", dir=home), services=None)
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.address
         self.stderr_path = os.path.join(home, f"stderr-{time.monotonic_ns()}.txt")
         with open(self.stderr_path, "w") as stderr:
             # GLib writes its debug and info messages to standard output.
@@ -149,9 +153,9 @@ class App:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        if self.bus and self.bus.poll() is None:
-            self.bus.terminate()
-            self.bus.wait()
+        if self.bus:
+            self.bus.close()
+            self.bus = None
 
 
 class LoopbackServer:
@@ -222,6 +226,7 @@ class AppTestCase(unittest.TestCase):
         self.remove_socket()
         self.addCleanup(self.remove_socket)
         self.opener_log = os.path.join(self.home, "opened.txt")
+        self.private_bus = None  # the app's, once a test starts one
 
     def remove_socket(self):
         for path in (self.socket_path, USER_TMP_SOCKET_PATH, SHARED_SOCKET_PATH):
@@ -233,33 +238,25 @@ class AppTestCase(unittest.TestCase):
     def hand_over(self, message: bytes):
         hand_over(self.socket_path, message)
 
+    def start_session_bus(self, services=("org.a11y.Bus",)):
+        """A session bus for the app's later launches, in the session the app runs in, that starts
+        the named services of the machine's (by default the accessibility bus, which every desktop
+        session has, and no others: which portals or daemons a machine has installed is no concern
+        of the app's). It stops with the test, and what it started with it."""
+        self.private_bus = SessionBus(session_env(self.display, self.home), self.home, services)
+        self.addCleanup(self.private_bus.close)
+        return self.private_bus
+
     def session_bus(self, services=("org.a11y.Bus",)):
-        """A session bus of the test's own that starts the named services of the machine's (by
-        default the accessibility bus, which every desktop session has, and no others: which
-        portals or daemons a machine has installed is no concern of the app's); they see the
-        display and the test's home. Its address, for the app's DBUS_SESSION_BUS_ADDRESS; it stops
-        with the test."""
-        folder = os.path.join(self.home, "bus-services")
-        os.makedirs(folder, exist_ok=True)
-        for name in services:
-            shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder)
-        config = os.path.join(self.home, "session-bus.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(f"""<busconfig><type>session</type><keep_umask/><listen>unix:tmpdir=/tmp</listen>
-<auth>EXTERNAL</auth><servicedir>{folder}</servicedir>
-<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
-<allow own="*"/></policy></busconfig>""")
-        env = dict(self.display.env, HOME=self.home, XDG_RUNTIME_DIR=os.path.join(self.home, "run"))
-        place_wayland_socket(env)
-        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"], env=env,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.addCleanup(lambda: (bus.terminate(), bus.wait(), bus.stdout.close()))
-        return bus.stdout.readline().strip()
+        """start_session_bus's address, for a launch's DBUS_SESSION_BUS_ADDRESS."""
+        return self.start_session_bus(services).address
 
     def launch(self, *args, display=True, extra_env=None, wrapper=(), program=APP):
         """`wrapper`: a command the app runs under (for example strace), its arguments first;
         `program`: another program on the shell in place of the app."""
         env = {"ZODOZU_TEST_OPENER_LOG": self.opener_log}
+        if self.private_bus:
+            env["DBUS_SESSION_BUS_ADDRESS"] = self.private_bus.address
         env.update(extra_env or {})
         app = App(self.display if display else None, self.home, args, env, wrapper, program)
         self.addCleanup(app.stop)
@@ -323,11 +320,12 @@ class AppTestCase(unittest.TestCase):
 
 
 class SessionBus:
-    """A private D-Bus session bus with one service, the accessibility bus, which GTK needs to reach
-    assistive technology; it starts on demand, as in a desktop session. Nothing else is on offer
-    (no portals), so what the app asks of a desktop answers at once. `env` is the display's (the
-    accessibility bus announces itself on X11); `folder` holds the bus's configuration and the
-    sockets of the buses it starts (by default they would go to the shared ~/.cache)."""
+    """A private D-Bus session bus, as a desktop session has, whose services start on demand: only
+    the named ones (by default the accessibility bus, which GTK needs to reach assistive technology,
+    and nothing else: no portals, so what the app asks of a desktop answers at once), or with None
+    the machine's every service. `env` is the session's (the display's: the accessibility bus
+    announces itself on X11); `folder` holds the bus's configuration and the sockets of the buses it
+    starts (by default they would go to the shared ~/.cache). Everything it started stops on close."""
 
     CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
@@ -335,33 +333,55 @@ class SessionBus:
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
 <allow own="*"/></policy></busconfig>"""
 
-    def __init__(self, env, folder):
-        services = os.path.join(folder, "services")
-        os.makedirs(services, exist_ok=True)
-        shutil.copy("/usr/share/dbus-1/services/org.a11y.Bus.service", services)
-        config = os.path.join(folder, "session.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(self.CONFIG.format(services=services))
+    def __init__(self, env, folder, services=("org.a11y.Bus",)):
         runtime = os.path.join(folder, "bus-run")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = dict(env, XDG_RUNTIME_DIR=runtime, HOME=folder)
-        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        command = ["dbus-daemon", "--session", "--nofork", "--print-address=1"]
+        if services is not None:
+            folder_of_services = os.path.join(folder, "services")
+            os.makedirs(folder_of_services, exist_ok=True)
+            for name in services:
+                shutil.copy(f"/usr/share/dbus-1/services/{name}.service", folder_of_services)
+            config = os.path.join(folder, "session.conf")
+            with open(config, "w", encoding="utf-8") as f:
+                f.write(self.CONFIG.format(services=folder_of_services))
+            command = ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
         self.address = self.process.stdout.readline().strip()
         self.process.stdout.close()
+        if not self.address:
+            self.process.wait(10)
+            raise RuntimeError("dbus-daemon did not start")
+        self.env = dict(env, DBUS_SESSION_BUS_ADDRESS=self.address)
 
-    def close(self):
-        """Stops the bus and what it started: every process that has this bus as its session's."""
-        marker = f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()
-        self.process.terminate()
-        self.process.wait(10)
+    def run(self, *command):
+        """Runs `command` in the bus's session; its output."""
+        return subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30, check=True).stdout
+
+    def started(self):
+        """The processes the bus started: they leave its process group, but keep its address."""
+        marks = {f"DBUS_STARTER_ADDRESS={self.address}".encode(), f"DBUS_SESSION_BUS_ADDRESS={self.address}".encode()}
+        found = []
         for entry in os.listdir("/proc"):
             try:
                 with open(f"/proc/{entry}/environ", "rb") as f:
-                    if marker in f.read().split(b"\0"):
-                        os.kill(int(entry), 15)
+                    if marks & set(f.read().split(b"\0")) and int(entry) != os.getpid():
+                        found.append(int(entry))
             except (OSError, ValueError):
                 continue
+        return found
+
+    def close(self):
+        """Stops the bus and what it started: every process that has this bus as its session's."""
+        for pid in self.started():
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        self.process.terminate()
+        self.process.wait(10)
+        wait_for(lambda: not self.started(), 5)
 
 
 def accessible_tree(env, application, *action):

@@ -3,6 +3,7 @@ path driven by AT-SPI actions alone. With GTK 4.14 and later (Debian 13) WebKit 
 own tree under the web view; with GTK 4.8 (Debian 12) only the app's own widgets are there."""
 import json
 import os
+import re
 import subprocess
 import time
 import unittest
@@ -10,9 +11,11 @@ import unittest
 from harness import HERE, SERVICE_PORT, TITLE, AppTestCase, standin, wait_for
 
 TREE_TOOL = os.path.join(HERE, "helpers", "atspi_nested.py")
-MENUS = ["Zunivela Zodozu", "File", "Edit", "View", "Window"]
+MENUS = ["File", "Edit", "View", "Window", "Help"]  # the Linux bar, GNOME's layout
 INTRO_HEADING = "Feito para luva, capacete e moto ligada."
 RETRYING = "Sem conexão com o painel. Tentando de novo…"
+PANEL_NAME = "Painel do Zunivela"  # the web view's
+CLASS_NAME = re.compile(r"^(Gtk|Gdk|WebKit)[A-Z]")
 
 
 def nodes(node, path=()):
@@ -77,8 +80,10 @@ class Accessibility(AppTestCase):
         self.assertTrue(visible(frame))
         (bar,) = named(frame, "menu bar")
         self.assertEqual([item["name"] for item in bar["children"] if item["role"] == "menu item"], MENUS)
-        # TODO(b34b): the web view named as the panel, once the shell names its widgets; until then
-        # only the page below it is checked.
+        # Every part the shell draws has a name in words: the web view is named as the panel, and
+        # no part by its toolkit class (GTK 4.8 names an unnamed widget after it: "WebKitWebView").
+        self.assertTrue([n for n, _ in nodes(frame) if n["name"] == PANEL_NAME], outline(tree))
+        self.assertEqual([n["name"] for n, _ in nodes(tree) if CLASS_NAME.match(n["name"])], [], outline(tree))
 
         if not self.page_reachable(tree):
             # GTK 4.8's WebKit keeps the page's tree to itself (docs/linux.md).
@@ -102,6 +107,7 @@ class Accessibility(AppTestCase):
         # The hand-off fails at 6.6 s; a few seconds later the window says so over the last frame.
         alert = wait_for(lambda: alerts(self.tree(app), RETRYING), 25)
         self.assertTrue(alert, "no alert while the panel is unreachable:\n" + outline(self.tree(app)))
+        self.assertEqual([n["name"] for n, _ in nodes(self.tree(app)) if CLASS_NAME.match(n["name"])], [])
         button = buttons(alert[0], "Tentar agora")
         self.assertEqual(len(button), 1, outline(alert[0]))
         button = button[0]

@@ -27,11 +27,11 @@ class PageRequestsCase(AppTestCase):
 
     def launch_panel(self, extra_html, frame_html=""):
         """The panel with `extra_html` in it, and `frame_html` at /anuncio of another origin. The
-        engine's own labels in English, and no settings service on the bus: in memory."""
+        engine's own labels in English and the application's texts as written (no language asked
+        for), and no settings service on the bus: in memory."""
         self.service.panel_extra_html = extra_html
         self.service.frame_html = frame_html
-        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "LANG": "C.UTF-8", "LANGUAGE": "en",
-               "GSETTINGS_BACKEND": "memory"}
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address, "LANG": "C.UTF-8", "GSETTINGS_BACKEND": "memory"}
         app, window = self.launch_and_wait_for_window(extra_env=env)
         self.panel = self.service.wait_report(1, 30)[0]
         return app, window

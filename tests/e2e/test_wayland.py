@@ -52,6 +52,39 @@ class Wayland(AppTestCase):
                         "the window did not come forward with the launcher's token")
 
 
+# Tells the service each new size the page sees.
+REPORTS_SIZE = """<script>
+ let size = [innerWidth, innerHeight];
+ setInterval(() => { if (innerWidth !== size[0] || innerHeight !== size[1]) { size = [innerWidth, innerHeight];
+   fetch("/report", {method: "POST", body: JSON.stringify({size})}); } }, 100);
+</script>"""
+
+
+class DesktopKeys(AppTestCase):
+    """The desktop's keys through a Wayland seat: wtype types them with a keymap of its own."""
+    display_kind = WaylandDisplay
+
+    def page_size(self):
+        sizes = [r["size"] for r in self.service.reports if "size" in r]
+        return tuple(sizes[-1]) if sizes else (1280, 800)
+
+    def test_reload_zoom_and_full_screen(self):
+        self.service.panel_extra_html = REPORTS_SIZE
+        _, window = self.launch_and_wait_for_window()
+        self.service.wait_report(1, 30)
+        self.display.keys("-k", "F5")
+        self.assertTrue(wait_for(lambda: self.service.paths().count("/zodozu/") == 2, 10), "F5 did not reload")
+        self.service.wait_report(2, 10)
+        self.display.keys("-M", "ctrl", "-k", "equal", "-m", "ctrl")
+        self.assertTrue(wait_for(lambda: round(1280 / self.page_size()[0], 2) == 1.1, 10),
+                        f"Ctrl+= did not zoom: {self.page_size()}")
+        self.display.keys("-M", "ctrl", "-k", "0", "-m", "ctrl")
+        self.assertTrue(wait_for(lambda: self.page_size() == (1280, 800), 10), self.page_size())
+        self.display.keys("-k", "F11")
+        self.assertTrue(wait_for(lambda: self.display.window_states(window)["full_screen"], 10), "F11 did nothing")
+        self.assertTrue(wait_for(lambda: self.page_size() == (1920, 1080), 10), self.page_size())
+
+
 class TitleBarDrawnByGtk(AppTestCase):
     display_kind = WestonDisplay
 

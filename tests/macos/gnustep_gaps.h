@@ -135,6 +135,7 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 
 @interface NSView (AppleDeclared)
 - (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event;  // 10.11
+@property(nullable, copy) NSString* accessibilityLabel;        // NSAccessibility, macOS 10.10
 @end
 
 @interface NSMenu (AppleDeclared)
@@ -144,13 +145,15 @@ static const NSEventMask NSEventMaskKeyDown = NSKeyDownMask;
 - (void)removeAllItems;  // 10.6
 @end
 
-// NSURLError.h codes GNUstep's Foundation lacks, with Apple's values.
+// NSURLError.h codes GNUstep's Foundation 1.28 lacks (1.31 has them), with Apple's values.
+#if GNUSTEP_BASE_MAJOR_VERSION == 1 && GNUSTEP_BASE_MINOR_VERSION < 31
 enum {
   NSURLErrorCannotDecodeRawData = -1015,
   NSURLErrorCannotDecodeContentData = -1016,
   NSURLErrorCannotParseResponse = -1017,
   NSURLErrorClientCertificateRequired = -1206,
 };
+#endif
 
 @interface NSHTTPURLResponse (AppleDeclared)
 - (nullable NSString*)valueForHTTPHeaderField:(NSString*)field;  // macOS 10.15

@@ -10,6 +10,7 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
@@ -56,6 +57,8 @@ def expected_files():
         f"lib/{EXE}/backend/libwebshell-gtk.so",  # the window backend, loaded by the executable
     }
     files |= {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in expected_icons()}
+    # The Linux edition's catalogues, one a language, named after the executable.
+    files |= {f"share/locale/{po.stem}/LC_MESSAGES/{EXE}.mo" for po in (SOURCE / "po").glob("*.po")}
     return files
 
 
@@ -127,6 +130,8 @@ class LinuxInstall(unittest.TestCase):
             "Terminal": "false",
             "MimeType": f"{SCHEME_MIME};",
             "StartupWMClass": EXE,
+            # One main category: two put the app in two places of some menus.
+            "Categories": "Network;",
         }
         self.assertEqual({key: entry.get(key) for key in expected}, expected)
         result = subprocess.run([require("desktop-file-validate"), str(self.entry_path)],
@@ -197,9 +202,12 @@ class DebPackage(unittest.TestCase):
         }, dict.fromkeys(["changelog", "manual page", "metainfo"], version))
         run("dpkg", "--validate-version", version)
 
-    def test_depends_on_the_runtimes_the_opener_and_the_dictionary(self):
+    def test_depends_on_the_runtimes_the_opener_the_dictionary_and_the_trust_store(self):
         depends = {item.split()[0] for item in self.field("Depends").split(", ")}
-        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br"}, depends)
+        self.assertLessEqual({"libgtk-4-1", "libwebkitgtk-6.0-4", "xdg-utils", "hunspell-pt-br", "ca-certificates"},
+                             depends)
+        # A minimal install (--no-install-recommends) goes without these; a desktop has them.
+        self.assertEqual(self.field("Recommends"), "at-spi2-core")
 
     def test_desktop_entry_runs_the_packaged_executable(self):
         unpacked = Path(self.tmp.name) / "unpacked"
@@ -281,6 +289,9 @@ class DebPackage(unittest.TestCase):
             "release": component.find("releases/release").get("version"),
             "mediatype": component.findtext("provides/mediatype"),
             "paragraphs": len(component.findall("description/p")),
+            "developer": (component.find("developer").get("id"), component.findtext("developer/name")),
+            "homepage": component.findtext("url[@type='homepage']"),
+            "help": component.findtext("url[@type='help']"),
         }
         self.assertEqual(found, {
             "id": APP_ID,
@@ -290,10 +301,74 @@ class DebPackage(unittest.TestCase):
             "release": CONFIG["version"],
             "mediatype": SCHEME_MIME,
             "paragraphs": len(LONG_DESCRIPTION.strip().split("\n\n")),
+            "developer": ("br.com.zunivela", "Zunivela"),
+            "homepage": CONFIG["homepage"],
+            "help": CONFIG.get("help"),
         })
         image = component.find("screenshots/screenshot/image")
         self.assertEqual((int(image.get("width")), int(image.get("height"))),
                          png_size(SOURCE / "packaging/linux/screenshot.png"))
+
+
+MINIMAL_ROOT = Path(os.environ.get("ZODOZU_MINIMAL_ROOT", BUILD / "minimal-root"))
+START_UP_FAILURE = "erro ao iniciar o Zodozu do Zunivela: "
+
+
+@unittest.skipUnless(os.geteuid() == 0, "installs into a root of its own: needs root")
+class MinimalRoot(unittest.TestCase):
+    """The .deb installed into a minimal Debian system with --no-install-recommends, offline from
+    the root minimal_root.py prepared (that step alone needs Debian's mirror), and the app started
+    there: where WebKit's sandbox cannot start (the root is not a mount point, so bubblewrap cannot
+    make it its own), and where it can."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not list(MINIMAL_ROOT.glob("*/root/usr/bin/apt-get")):
+            raise AssertionError(f"no minimal root in {MINIMAL_ROOT}: run tests/packaging/minimal_root.py prepare "
+                                 f"{MINIMAL_ROOT} PACKAGE.deb (needs Debian's mirror; scripts/test does it)")
+        cls.tmp = tempfile.TemporaryDirectory()
+        out = Path(cls.tmp.name)
+        run(os.environ["CPACK_COMMAND"], "-G", "DEB", "--config", str(BUILD / "CPackConfig.cmake"), "-B", str(out))
+        (deb,) = out.glob("*.deb")
+        done = subprocess.run([sys.executable, str(Path(__file__).parent / "minimal_root.py"), "try",
+                               str(MINIMAL_ROOT), str(deb)], capture_output=True, text=True, timeout=1200)
+        if done.returncode != 0:
+            raise AssertionError(done.stdout + done.stderr)
+        cls.found = json.loads(done.stdout)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def setUp(self):
+        install = self.found["install"]
+        self.assertEqual(install["status"], 0, "the package does not install offline from the prepared root "
+                         "(run minimal_root.py prepare again with the mirror):\n" + install["output"])
+
+    def test_the_trust_store_comes_with_the_package(self):
+        self.assertIn("ca-certificates", self.found["packages"])
+        self.assertGreater(self.found["certificates"], 100, "no system trust store for the HTTPS panel")
+        self.assertTrue(self.found["tls_backend"], "no TLS backend for GIO, so no HTTPS at all")
+        self.assertTrue(self.found["gnutls_reads_the_bundle"], "GnuTLS looks for its trust elsewhere")
+
+    def test_recommended_packages_stay_out(self):
+        self.assertNotIn("at-spi2-core", self.found["packages"])
+
+    def test_where_the_sandbox_cannot_start_the_start_up_failure_report_says_why(self):
+        refused = self.found["without_sandbox"]
+        self.assertEqual(refused["status"], 101, refused["output"])
+        report = [line for line in refused["output"].splitlines() if line.startswith(START_UP_FAILURE)]
+        self.assertEqual(len(report), 1, refused["output"])
+        # bubblewrap's own words, which differ between its versions ("Failed to make / slave").
+        self.assertRegex(report[0], r"^" + START_UP_FAILURE + r"the web view's sandbox cannot start here \(bwrap: .+\)$")
+        self.assertNotIn("dbus-proxy", refused["output"], "WebKit got as far as its own abort")
+        self.assertLess(refused["seconds"], 10)
+
+    def test_where_it_can_the_window_opens(self):
+        started = self.found["with_sandbox"]
+        self.assertTrue(started["window"], started["output"])
+        self.assertEqual(started["status"], 0, started["output"])
+        self.assertNotIn(START_UP_FAILURE, started["output"])
 
 
 class InfoPlist(unittest.TestCase):

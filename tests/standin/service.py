@@ -50,6 +50,7 @@ class Service:
         self.codes = set()
         self.sessions = set()
         self.requests = []  # (method, path with query, cookie header)
+        self.cache_controls = []  # (path with query, the request's Cache-Control header or None)
         self.reports = []
         self.panel_extra_html = ""  # tests may add markup to the panel
         self.frame_html = ""  # served at /anuncio: a page of someone else's, e.g. an advert in a frame
@@ -155,6 +156,7 @@ class Service:
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         with self.lock:
             self.requests.append((h.command, h.path, h.headers.get("Cookie") or ""))
+            self.cache_controls.append((h.path, h.headers.get("Cache-Control")))
         if h.command == "POST" and url.path == "/report":
             body = h.rfile.read(int(h.headers.get("Content-Length") or 0))
             with self.report_event:

@@ -50,6 +50,20 @@ std::string action_name(StandardAction action) {
       return "zoomOut";
     case StandardAction::kActualSize:
       return "actualSize";
+    case StandardAction::kReload:
+      return "reload";
+    case StandardAction::kReloadBypassingCache:
+      return "reloadBypassingCache";
+    case StandardAction::kPrint:
+      return "print";
+    case StandardAction::kFind:
+      return "find";
+    case StandardAction::kFindNext:
+      return "findNext";
+    case StandardAction::kFindPrevious:
+      return "findPrevious";
+    case StandardAction::kHelp:
+      return "help";
   }
   return "?";
 }
@@ -62,7 +76,20 @@ std::string keys_of(const std::optional<webshell::Shortcut>& shortcut) {
     for (auto [on, name] :
          {std::pair{m.control, "ctrl+"}, {m.option, "opt+"}, {m.shift, "shift+"}, {m.command, "cmd+"}})
       if (on) keys += name;
-    keys += shortcut->key;
+    switch (shortcut->named) {
+      case webshell::NamedKey::kNone:
+        keys += shortcut->key;
+        break;
+      case webshell::NamedKey::kF1:
+        keys += "F1";
+        break;
+      case webshell::NamedKey::kF5:
+        keys += "F5";
+        break;
+      case webshell::NamedKey::kF11:
+        keys += "F11";
+        break;
+    }
   }
   return keys;
 }
@@ -124,9 +151,9 @@ std::vector<std::string> describe(const webshell::MenuBar& bar) {
   return lines;
 }
 
-// Where the system hides applications, offers Services and fills the windows and help menus, the
-// bar is the standard one; elsewhere those items and the empty Help menu go (with the separators
-// they leave), and page zoom joins the View menu where the platform offers it.
+// By the Mac's conventions: where the system hides applications, offers Services and fills the
+// windows and help menus, the bar is the standard one; elsewhere those items and the empty Help menu
+// go (with the separators they leave), and page zoom joins the View menu where the platform offers it.
 TEST(MenuBar, EachPlatformShowsOnlyWhatActsThere) {
   const webshell::detail::PlatformTraits mac{.primary_is_command = true,
                                              .window_menu = false,
@@ -134,7 +161,7 @@ TEST(MenuBar, EachPlatformShowsOnlyWhatActsThere) {
                                              .application_hiding = true,
                                              .services_menu = true,
                                              .page_zoom_menu = false};
-  const webshell::detail::PlatformTraits gtk{.page_zoom_menu = true};
+  const webshell::detail::PlatformTraits zoom{.page_zoom_menu = true};
   const webshell::detail::PlatformTraits bare{};
   const std::vector<std::string> edit = {"Edit",
                                          "  Undo | cmd+z | undo",
@@ -167,7 +194,7 @@ TEST(MenuBar, EachPlatformShowsOnlyWhatActsThere) {
   };
   const Case cases[] = {
       {"macOS", mac, describe(webshell::default_menu_bar("Zodozu"))},
-      {"Linux", gtk,
+      {"page zoom", zoom,
        bar(about_and_quit, {full_screen[0], "  ---", "  Zoom In | cmd++ | zoomIn",
                             "  Zoom Out | cmd+- | zoomOut", "  Actual Size | cmd+0 | actualSize"})},
       {"nothing of the system's", bare, bar(about_and_quit, full_screen)},
@@ -176,6 +203,145 @@ TEST(MenuBar, EachPlatformShowsOnlyWhatActsThere) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(describe(webshell::detail::platform_menu_bar("Zodozu", c.traits)), c.lines);
   }
+}
+
+// By GNOME's conventions: no application menu (Quit ends File, About is in Help), the page's own
+// commands where a menu item fits them, one Close, GNOME's names; the keys in the bar as written,
+// Command standing for the primary modifier. A Help item only where there is a help address.
+TEST(MenuBar, GnomeBarHasTheDesktopsLayout) {
+  using webshell::detail::MenuConventions;
+  const webshell::detail::PlatformTraits gnome{.page_zoom_menu = true, .menus = MenuConventions::kGnome};
+  auto bar = [](std::vector<std::string> view, std::vector<std::string> help) {
+    std::vector<std::string> lines = {"_File",
+                                      "  _Print… | cmd+p | print",
+                                      "  ---",
+                                      "  _Close | cmd+w | close",
+                                      "  _Quit | cmd+q | quit",
+                                      "_Edit",
+                                      "  _Undo | cmd+z | undo",
+                                      "  _Redo | shift+cmd+z | redo",
+                                      "  ---",
+                                      "  Cu_t | cmd+x | cut",
+                                      "  _Copy | cmd+c | copy",
+                                      "  _Paste | cmd+v | paste",
+                                      "  Select _All | cmd+a | selectAll",
+                                      "  ---",
+                                      "  _Find… | cmd+f | find",
+                                      "  Find Ne_xt | cmd+g | findNext",
+                                      "  Find Pre_vious | shift+cmd+g | findPrevious",
+                                      "_View"};
+    lines.insert(lines.end(), view.begin(), view.end());
+    lines.insert(lines.end(), {"_Window (windows)", "  Minimize | cmd+m | minimize", "  Maximize |  | zoom",
+                               "_Help (help)"});
+    lines.insert(lines.end(), help.begin(), help.end());
+    return lines;
+  };
+  const std::vector<std::string> zoomed_view = {"  _Reload | cmd+r | reload",
+                                                "  ---",
+                                                "  Zoom _In | cmd++ | zoomIn",
+                                                "  Zoom _Out | cmd+- | zoomOut",
+                                                "  _Normal Size | cmd+0 | actualSize",
+                                                "  ---",
+                                                "  _Fullscreen | F11 | toggleFullScreen"};
+  struct Case {
+    std::string name;
+    webshell::detail::PlatformTraits traits;
+    bool help;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"with a help address", gnome, true,
+       bar(zoomed_view, {"  _Help | F1 | help", "  ---", "  About Zodozu |  | about"})},
+      {"without", gnome, false, bar(zoomed_view, {"  About Zodozu |  | about"})},
+      {"without page zoom",
+       {.menus = MenuConventions::kGnome},
+       false,
+       bar({"  _Reload | cmd+r | reload", "  ---", "  _Fullscreen | F11 | toggleFullScreen"},
+           {"  About Zodozu |  | about"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describe(webshell::detail::platform_menu_bar("Zodozu", c.traits, {.help = c.help})), c.lines);
+  }
+}
+
+// Every text of GNOME's bar is given to the translation, the application's name put into the
+// translated "About %s" (where a '_' of the name is no mnemonic) or left out when there is none.
+TEST(MenuBar, GnomeBarIsTranslatedWhole) {
+  const webshell::detail::PlatformTraits gnome{.page_zoom_menu = true,
+                                               .menus = webshell::detail::MenuConventions::kGnome};
+  const webshell::detail::Translate translate = [](std::string_view text) {
+    if (text == "About %s") return std::string("Sobre o %s");
+    if (text == "About") return std::string("Sobre");
+    return "<" + std::string(text) + ">";
+  };
+  struct Case {
+    std::string name, about;
+  };
+  const Case cases[] = {{"Zodozu", "Sobre o Zodozu"}, {" Zo_dozu ", "Sobre o Zo__dozu"}, {"  ", "Sobre"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto bar = webshell::detail::platform_menu_bar(c.name, gnome, {.translate = translate, .help = true});
+    std::vector<std::string> untranslated;
+    for (const auto& menu : bar) {
+      if (!menu.title.starts_with("<")) untranslated.push_back(menu.title);
+      for (const auto& item : menu.items) {
+        const auto* action = std::get_if<webshell::MenuAction>(&item);
+        if (!action) continue;
+        if (action->action == StandardAction::kAbout)
+          EXPECT_EQ(action->label, c.about);
+        else if (!action->label.starts_with("<"))
+          untranslated.push_back(action->label);
+      }
+    }
+    EXPECT_EQ(untranslated, std::vector<std::string>{});
+  }
+}
+
+// Keys beside the bar's own: F5 reloads, Shift with Ctrl+R or F5 reloads past the cache (as pressed:
+// Control is the primary modifier there). The Mac's bar has none.
+TEST(MenuBar, ExtraKeysFollowTheConventions) {
+  using webshell::detail::KeyBinding;
+  using enum webshell::ModifierKey;
+  const webshell::detail::PlatformTraits gnome{.menus = webshell::detail::MenuConventions::kGnome};
+  std::vector<std::string> lines;
+  for (const KeyBinding& binding : webshell::detail::extra_keys(gnome))
+    lines.push_back(keys_of(binding.keys) + " | " + action_name(binding.action));
+  EXPECT_EQ(lines, (std::vector<std::string>{"F5 | reload", "ctrl+shift+r | reloadBypassingCache",
+                                             "shift+F5 | reloadBypassingCache"}));
+  EXPECT_TRUE(webshell::detail::extra_keys({.primary_is_command = true}).empty());
+}
+
+// Page zoom on the keys each layout has: the character typed first, then the key's others.
+TEST(MenuBar, ZoomKeysOnEveryLayout) {
+  using enum StandardAction;
+  struct Case {
+    const char* layout_and_key;
+    char32_t typed;
+    std::vector<char32_t> on_key;
+    std::optional<StandardAction> zoom;
+  };
+  const Case cases[] = {
+      {"us =", U'=', {U'=', U'+'}, kZoomIn},
+      {"us + (Shift)", U'+', {U'=', U'+'}, kZoomIn},
+      {"us -", U'-', {U'-', U'_'}, kZoomOut},
+      {"us _ (Shift)", U'_', {U'-', U'_'}, kZoomOut},
+      {"us 0", U'0', {U'0', U')'}, kActualSize},
+      {"de + (its own key)", U'+', {U'+', U'*', U'~'}, kZoomIn},
+      {"de = (Shift+0)", U'=', {U'0', U'=', U'}'}, kZoomIn},
+      {"de 0", U'0', {U'0', U'=', U'}'}, kActualSize},
+      {"fr = (its own key)", U'=', {U'=', U'+', U'}'}, kZoomIn},
+      {"fr à (the 0 key without Shift)", U'à', {U'à', U'0', U'@'}, kActualSize},
+      {"fr - (the 6 key)", U'-', {U'-', U'6', U'|'}, kZoomOut},
+      {"fr ) (no zoom key)", U')', {U')', U'°', U']'}, std::nullopt},
+      {"cz é (the 0 key)", U'é', {U'é', U'0'}, kActualSize},
+      {"keypad +", U'+', {U'+'}, kZoomIn},
+      {"keypad −", U'-', {U'-'}, kZoomOut},
+      {"us a", U'a', {U'a', U'A'}, std::nullopt},
+      {"ru х (a letter)", U'х', {U'х', U'Х'}, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(webshell::detail::zoom_key(c.typed, c.on_key), c.zoom) << c.layout_and_key;
 }
 
 TEST(MenuBar, NameInLabelsIsTrimmedAndMayBeMissing) {

@@ -29,6 +29,7 @@ struct StandInWindowRecord {
                             .maximizable = true};
   std::vector<std::string> scripts;
   std::vector<std::string> loads;
+  std::vector<bool> reloads;     // each one's bypass_cache
   std::optional<Notice> notice;  // the one shown, if any
   std::function<void(detail::NoticeAnswer)> notice_answered;
   int notices_shown = 0;  // how often one was put up (each is announced)
@@ -84,6 +85,7 @@ class StandInWindow final : public detail::NativeWindow {
     record_->notice.reset();
     record_->notice_answered = nullptr;
   }
+  void reload(bool bypass_cache) override { record_->reloads.push_back(bypass_cache); }
   void end_web_process() override { ++record_->processes_ended; }
 
  private:
@@ -134,6 +136,7 @@ class StandInServices : public detail::Platform {
 
   detail::Connectivity connectivity() const override { return network; }
   detail::PlatformTraits traits() const override { return platform_traits; }
+  std::string translate(std::string_view text) const override { return std::string(text); }
   std::optional<std::string> bundle_type() const override { return std::nullopt; }
   std::vector<detail::Screen> screens() const override {
     return {{"left", {0, 0}, {1920, 1080}, 1, false}, {"right", {1920, 0}, {2560, 1440}, 2, true}};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <url/url.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -531,6 +532,92 @@ TEST(WindowController, ACrashedPageComesBack) {
   ASSERT_TRUE(f.platform.clock.fire_next());
   EXPECT_EQ(f.record->loads.size(), 4u);  // loaded anew: the dead page runs no script
   EXPECT_TRUE(f.record->scripts.empty());
+}
+
+// A reload asks again for what the page on screen is, unless that would send something twice: a
+// one-time address's answer (only the shell loads those) gives way to the home address, a form's
+// answer is asked for by its address alone. A load waiting to be tried again is tried now.
+TEST(WindowController, AReloadNeverSendsAnythingTwice) {
+  const std::string exchange = std::string(kExchange) + "?codigo=abc";
+  constexpr char kForm[] = "https://p.test/zodozu/enviar";
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> shown;  // how the page on screen got there
+    std::vector<std::string> loads;       // what the reload then loads by address
+    std::vector<bool> reloads;            // or whether it reloads in place, past the cache or not
+  };
+  auto start = [](Fixture& f) {  // the start page, as a backend loads it
+    f.controller.shell_loads(kIntro);
+    ASSERT_TRUE(f.controller.navigation_requested(kIntro, {}));
+    f.controller.committed(kIntro);
+  };
+  auto handed_over = [&](Fixture& f) {  // the start page's own hand-off to the panel
+    start(f);
+    ASSERT_TRUE(f.controller.navigation_requested(kPanel, {}));
+    f.controller.committed(kPanel);
+  };
+  const Case cases[] = {
+      {"the panel", handed_over, {}, {true}},
+      {"the start page", start, {}, {true}},
+      {"a code exchange's answer",
+       [&](Fixture& f) {
+         handed_over(f);
+         f.controller.shell_loads(exchange);
+         ASSERT_TRUE(f.controller.navigation_requested(exchange, {}));
+         f.controller.committed(exchange);
+       },
+       {kPanel},
+       {}},
+      {"the panel a code exchange led to",
+       [&](Fixture& f) {
+         handed_over(f);
+         f.controller.shell_loads(exchange);
+         ASSERT_TRUE(f.controller.navigation_requested(exchange, {}));
+         ASSERT_TRUE(f.controller.main_frame_started(exchange));
+         ASSERT_TRUE(f.controller.main_frame_redirected(kPanel));
+         f.controller.committed(kPanel);
+       },
+       {},
+       {true}},
+      {"a form's answer",
+       [&](Fixture& f) {
+         handed_over(f);
+         ASSERT_TRUE(f.controller.navigation_requested(kForm, {.user_initiated = true, .get = false}));
+         f.controller.committed(kForm);
+       },
+       {kForm},
+       {}},
+      {"a page the window may not show",
+       [&](Fixture& f) {
+         handed_over(f);
+         f.controller.committed("about:blank");  // the panel comes back at once
+         f.record->loads.clear();
+       },
+       {kPanel},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    c.shown(f);
+    f.controller.reload(/*bypass_cache=*/true);
+    EXPECT_EQ(f.record->loads, c.loads);
+    EXPECT_EQ(f.record->reloads, c.reloads);
+  }
+
+  // A reload in place is the shell's own load: if it fails, it is tried again.
+  Fixture f;
+  handed_over(f);
+  f.controller.reload(false);
+  EXPECT_EQ(f.record->reloads, std::vector<bool>{false});
+  ASSERT_TRUE(f.controller.navigation_requested(kPanel, {}));
+  ASSERT_TRUE(f.controller.main_frame_started(kPanel));
+  f.controller.load_failed(kPanel);
+  EXPECT_EQ(f.waiting_delays(), std::vector<long long>{2000});
+  // Reloading while it waits tries at once, as the notice's button does.
+  f.controller.reload(false);
+  EXPECT_EQ(f.record->scripts, std::vector<std::string>{R"(location.replace("https://p.test/zodozu/"))"});
+  EXPECT_EQ(f.record->reloads.size(), 1u);
 }
 
 // A download needs the top-level page's own load (the shell's, or one its own pages started), or

@@ -51,6 +51,8 @@ std::shared_ptr<Window> App::window(std::string_view label) const {
 
 const AppContext& App::context() const { return impl_->context; }
 
+std::string App::translate(std::string_view text) const { return impl_->platform->translate(text); }
+
 const std::vector<std::unique_ptr<Facility>>& App::facilities() const { return impl_->facilities; }
 
 AppBuilder::AppBuilder() = default;
@@ -90,8 +92,11 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppContext context) {
   if (!state.context.bridge.global_name.empty()) state.bridge = std::make_unique<detail::BridgeHost>(*app);
   // The name the system reports for the running application is the identity's.
   const auto traits = state.platform->traits();
+  const detail::BarOptions options{
+      .translate = [&platform = *state.platform](std::string_view text) { return platform.translate(text); },
+      .help = !state.context.help_url.empty()};
   state.platform->install_menu_bar(
-      *app, detail::menu_bar_snapshot(detail::platform_menu_bar(state.context.identity.name, traits),
+      *app, detail::menu_bar_snapshot(detail::platform_menu_bar(state.context.identity.name, traits, options),
                                       traits.primary_is_command));
   return app;
 }

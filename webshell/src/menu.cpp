@@ -27,8 +27,9 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace
 
-Shortcut make_shortcut(char key, std::initializer_list<ModifierKey> keys) {
-  Shortcut shortcut{.key = static_cast<char>(std::tolower(static_cast<unsigned char>(key))), .modifiers = {}};
+namespace {
+
+Shortcut with_modifiers(Shortcut shortcut, std::initializer_list<ModifierKey> keys) {
   for (ModifierKey modifier : keys) {
     switch (modifier) {
       case kCommand:
@@ -47,6 +48,20 @@ Shortcut make_shortcut(char key, std::initializer_list<ModifierKey> keys) {
     }
   }
   return shortcut;
+}
+
+}  // namespace
+
+Shortcut make_shortcut(char key, std::initializer_list<ModifierKey> keys) {
+  Shortcut shortcut;
+  shortcut.key = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
+  return with_modifiers(shortcut, keys);
+}
+
+Shortcut make_shortcut(NamedKey key, std::initializer_list<ModifierKey> keys) {
+  Shortcut shortcut;
+  shortcut.named = key;
+  return with_modifiers(shortcut, keys);
 }
 
 std::string label_with_name(std::string_view word, std::string_view name) {
@@ -145,9 +160,58 @@ void add_page_zoom(Menu& view) {
   view.items.insert(view.items.end(), std::begin(items), std::end(items));
 }
 
+// The bar by GNOME's conventions. The labels are GTK's own words where GTK has them, so that GTK's
+// catalogue translates them (see the GTK backend); '_' marks each mnemonic. Command stands for the
+// primary modifier, as everywhere in the bar.
+MenuBar gnome_menu_bar(std::string_view app_name, const PlatformTraits& traits, const BarOptions& options) {
+  auto tr = [&](std::string_view text) {
+    return options.translate ? options.translate(text) : std::string(text);
+  };
+  const MenuItem separator = MenuSeparator{};
+  std::string name;  // a '_' of the name is no mnemonic
+  for (char c : trim(app_name)) name += c == '_' ? std::string("__") : std::string(1, c);
+  std::string about = tr("About %s");
+  if (auto at = about.find("%s"); at != std::string::npos && !name.empty())
+    about.replace(at, 2, name);
+  else
+    about = tr("About");
+
+  std::vector<MenuItem> view = {item(tr("_Reload"), kReload, command('r'))};
+  if (traits.page_zoom_menu)
+    view.insert(view.end(), {separator, item(tr("Zoom _In"), kZoomIn, command('+')),
+                             item(tr("Zoom _Out"), kZoomOut, command('-')),
+                             item(tr("_Normal Size"), kActualSize, command('0'))});
+  view.insert(view.end(),
+              {separator, item(tr("_Fullscreen"), kToggleFullScreen, make_shortcut(NamedKey::kF11, {}))});
+  std::vector<MenuItem> help;
+  if (options.help)
+    help.insert(help.end(), {item(tr("_Help"), kHelp, make_shortcut(NamedKey::kF1, {})), separator});
+  help.push_back(item(about, kAbout));
+  return {
+      {.title = tr("_File"),
+       .items = {item(tr("_Print…"), kPrint, command('p')), separator,
+                 item(tr("_Close"), kCloseWindow, command('w')), item(tr("_Quit"), kQuit, command('q'))}},
+      {.title = tr("_Edit"),
+       .items = {item(tr("_Undo"), kUndo, command('z')),
+                 item(tr("_Redo"), kRedo, make_shortcut('z', {kShift, kCommand})), separator,
+                 item(tr("Cu_t"), kCut, command('x')), item(tr("_Copy"), kCopy, command('c')),
+                 item(tr("_Paste"), kPaste, command('v')), item(tr("Select _All"), kSelectAll, command('a')),
+                 separator, item(tr("_Find…"), kFind, command('f')),
+                 item(tr("Find Ne_xt"), kFindNext, command('g')),
+                 item(tr("Find Pre_vious"), kFindPrevious, make_shortcut('g', {kShift, kCommand}))}},
+      {.title = tr("_View"), .items = std::move(view)},
+      {.title = tr("_Window"),
+       .items = {item(tr("Minimize"), kMinimize, command('m')), item(tr("Maximize"), kZoom)},
+       .role = MenuRole::kWindows},
+      {.title = tr("_Help"), .items = std::move(help), .role = MenuRole::kHelp},
+  };
+}
+
 }  // namespace
 
-MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits) {
+MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits,
+                          const BarOptions& options) {
+  if (traits.menus == MenuConventions::kGnome) return gnome_menu_bar(app_name, traits, options);
   MenuBar bar;
   for (Menu& menu : default_menu_bar(app_name)) {
     if (traits.page_zoom_menu && menu.title == "View") add_page_zoom(menu);
@@ -157,6 +221,29 @@ MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& trait
     if (!menu.items.empty() || filled_by_system) bar.push_back(std::move(menu));
   }
   return bar;
+}
+
+std::vector<KeyBinding> extra_keys(const PlatformTraits& traits) {
+  if (traits.menus != MenuConventions::kGnome) return {};
+  auto pressed = [&](Shortcut keys) { return as_pressed(keys, traits.primary_is_command); };
+  return {
+      {pressed(make_shortcut(NamedKey::kF5, {})), StandardAction::kReload},
+      {pressed(make_shortcut('r', {kShift, kCommand})), StandardAction::kReloadBypassingCache},
+      {pressed(make_shortcut(NamedKey::kF5, {kShift})), StandardAction::kReloadBypassingCache},
+  };
+}
+
+std::optional<StandardAction> zoom_key(char32_t typed, std::span<const char32_t> also_on_key) {
+  auto zoom_of = [](char32_t c) -> std::optional<StandardAction> {
+    if (c == U'+' || c == U'=') return StandardAction::kZoomIn;
+    if (c == U'-' || c == U'\u2212') return StandardAction::kZoomOut;  // the keypad's minus may be the sign
+    if (c == U'0') return StandardAction::kActualSize;
+    return std::nullopt;
+  };
+  if (auto zoom = zoom_of(typed)) return zoom;
+  for (char32_t c : also_on_key)
+    if (auto zoom = zoom_of(c)) return zoom;
+  return std::nullopt;
 }
 
 MenuSnapshot menu_bar_snapshot(const MenuBar& bar, bool primary_is_command) {

@@ -107,6 +107,10 @@ enum class Folder {
   kVideo,
 };
 
+// Whose conventions the application's menu bar follows: the Mac's standard bar, or GNOME's (no
+// application menu, the page's own commands, GNOME's names and keys).
+enum class MenuConventions { kMac, kGnome };
+
 // What differs between platforms without being a call.
 struct PlatformTraits {
   bool primary_is_command = false;  // "<Primary>" in an accelerator is Command, not Control
@@ -115,11 +119,40 @@ struct PlatformTraits {
   bool application_hiding = false;  // an application can be hidden as a whole (Hide, Hide Others)
   bool services_menu = false;       // the system offers a Services menu
   bool page_zoom_menu = false;      // the View menu offers page zoom
+  MenuConventions menus = MenuConventions::kMac;
 };
 
-// The standard bar as this platform shows it: only items that do something there, with page zoom
-// in the View menu where the platform offers it; the rest keeps its order and labels.
-MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits);
+// A text in the user's language, from its English (or, for the application's own texts, its
+// source language) original.
+using Translate = std::function<std::string(std::string_view)>;
+
+// What the bar is built with beyond the platform's traits.
+struct BarOptions {
+  Translate translate = {};  // GNOME's bar only; empty: as written
+  bool help = false;         // the application has a help address to offer
+};
+
+// The application's bar as this platform shows it. Mac conventions: the standard bar with only the
+// items that do something there, and page zoom in the View menu where the platform offers it; the
+// rest keeps its order and labels. GNOME's: File, Edit, View, Window and Help with the page's own
+// commands, labels in the user's language with a mnemonic each ('_' before it).
+MenuBar platform_menu_bar(std::string_view app_name, const PlatformTraits& traits,
+                          const BarOptions& options = {});
+
+// Keys that do what an item of the bar does without being its shortcut: another key for it, or a
+// command with no item of its own. Not page zoom's, which every layout places elsewhere (below).
+struct KeyBinding {
+  Shortcut keys;  // as pressed, as in a snapshot
+  StandardAction action;
+  bool operator==(const KeyBinding&) const = default;
+};
+std::vector<KeyBinding> extra_keys(const PlatformTraits& traits);
+
+// Page zoom from a key pressed with the primary modifier (Shift or not), on any keyboard layout:
+// judged by the character it typed, then by the others the same key carries on the layout (its
+// other shift levels), so each layout's own plus, equals, minus and zero keys zoom, and the
+// keypad's. Nothing for any other key.
+std::optional<StandardAction> zoom_key(char32_t typed, std::span<const char32_t> also_on_key);
 
 // Something that runs later until it is dropped: a timer, a watch. Dropping it cancels it.
 class Pending {
@@ -161,6 +194,8 @@ class NativeWindow {
   // page itself is untouched.
   virtual void show_notice(const Notice& notice, std::function<void(NoticeAnswer)> answered) = 0;
   virtual void hide_notice() = 0;
+  // Loads the page on screen again as it is, past the cache too when `bypass_cache`.
+  virtual void reload(bool bypass_cache) = 0;
   // Ends the page's web process, which stopped answering; the view reports no crash for it, and
   // shows nothing until told to load.
   virtual void end_web_process() = 0;
@@ -186,6 +221,9 @@ class Platform {
 
   // Native services, main thread.
   virtual PlatformTraits traits() const = 0;
+  // `text` in the user's language, from the application's catalogue; as given where the platform
+  // translates nothing of the application's.
+  virtual std::string translate(std::string_view text) const = 0;
   virtual std::optional<std::string> bundle_type() const = 0;  // how the program was packaged
   virtual std::vector<Screen> screens() const = 0;
   virtual Result<Point> cursor() const = 0;

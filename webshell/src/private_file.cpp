@@ -21,7 +21,7 @@ class ReadOnlyFile {
     if (fd_ >= 0) ::close(fd_);
   }
   bool is_regular() const {
-    struct stat info {};
+    struct stat info = {};
     return fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
   }
   int get() const { return fd_; }
@@ -32,7 +32,7 @@ class ReadOnlyFile {
 
 // Only a regular file is opened at all: opening a device may already do something.
 bool is_plain_file(const std::filesystem::path& file) {
-  struct stat info {};
+  struct stat info = {};
   return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 

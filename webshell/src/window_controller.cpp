@@ -193,6 +193,15 @@ void WindowController::load(const std::string& target) {
   window_.load(target);
 }
 
+void WindowController::reload(bool bypass_cache) {
+  if (retry_.pending()) return retry_now();
+  if (committed_.empty() || is_shell_only(committed_) || !may_show(committed_)) return load(home_url_);
+  const Navigation* navigation = remembered(committed_);
+  if (navigation && !navigation->get) return load(committed_);
+  shell_loads(committed_);
+  window_.reload(bypass_cache);
+}
+
 void WindowController::schedule_retry(std::chrono::seconds delay) {
   retry_timer_ = platform_.after(delay, [this] { retry_now(); });
   if (!retrying_notice_.text.empty()) expect_notice();

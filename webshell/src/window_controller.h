@@ -78,6 +78,11 @@ class WindowController {
   void main_response(std::string_view target, int status);
   // The web process of the page died (a crash, or over its memory limit): the page comes back.
   void web_process_terminated();
+  // The user asked for the page again (`bypass_cache`: past the cache too). A page waiting to be
+  // tried again is tried at once; an address only the shell loads (a one-time code's) gives way to
+  // the home address, and a page sent as a form is asked for again by its address alone, so that
+  // nothing is sent twice. A reload that fails is tried again as the shell's own load.
+  void reload(bool bypass_cache);
 
   // A response the view would save rather than show: allowed when the top-level page's own load
   // (the shell's, or one its own pages started) or the user's click asked for it (one click, one

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints, as JSON, what assistive technology sees of one application: every accessible object of
-it with its role, name, states and depth, in tree order. Run with the Debian Python (it needs
+it with its role, name, states, extents and depth, in tree order. Run with the Debian Python (it needs
 python3-gi and the AT-SPI typelib) in the environment of the application's session bus.
 
     atspi_tree.py APPLICATION-NAME [ACTION ROLE NAME]
@@ -27,11 +27,21 @@ def walk(node, depth, out, limit=4000):
     try:
         states = node.get_state_set().get_states()
         out.append({"role": node.get_role_name(), "name": node.get_name() or "", "depth": depth,
-                    "states": sorted(Atspi.StateType(s).value_nick for s in states), "node": node})
+                    "states": sorted(Atspi.StateType(s).value_nick for s in states), "extents": extents(node),
+                    "node": node})
         for i in range(node.get_child_count()):
             walk(node.get_child_at_index(i), depth + 1, out, limit)
     except gi.repository.GLib.Error:
         pass  # gone while we looked
+
+
+def extents(node):
+    """Where the object is, [x, y, width, height], as the toolkit tells (GTK 4: within its window)."""
+    component = node.get_component_iface()
+    if component is None:
+        return None
+    box = component.get_extents(Atspi.CoordType.SCREEN)
+    return [box.x, box.y, box.width, box.height]
 
 
 def application(name):

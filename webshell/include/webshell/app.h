@@ -33,6 +33,13 @@ struct AppContext {
   std::vector<std::string> deep_link_schemes;
   RawAsset window_icon;  // PNG of the default window icon; empty for none
   BridgeConfig bridge;
+  // For the About panel where the platform's shows them (Linux): one line on what the application
+  // is, in the language of the application's own texts, its home page, and a PNG of its icon at its
+  // largest (for a program the icon theme does not know).
+  std::string description = {};
+  std::string website = {};
+  RawAsset logo = {};
+  std::string help_url = {};  // where the Help menu's item leads, in the browser; empty: no such item
   // Addresses (URL prefixes) only the shell itself loads, in the top-level page, such as a one-time
   // code exchange: no page, frame or script may request them, and the shell never loads one twice
   // (a failed or crashed one gives way to the window's home address).
@@ -79,6 +86,10 @@ class App {
   std::shared_ptr<Window> window(std::string_view label) const;
 
   const AppContext& context() const;
+
+  // `text`, one of the application's own, in the user's language where the platform's catalogue
+  // has it; as given otherwise (always on macOS). Main thread, once the application is built.
+  std::string translate(std::string_view text) const;
 
   // The registered facility of type F, or null.
   template <class F>

@@ -18,9 +18,13 @@ struct Modifiers {
   bool operator==(const Modifiers&) const = default;
 };
 
+// Keys that type no character.
+enum class NamedKey { kNone, kF1, kF5, kF11 };
+
 struct Shortcut {
-  char key = 0;  // lower-case character of a letter key, or a digit, '+' or '-'
+  char key = 0;  // lower-case character of a letter key, or a digit, '+' or '-'; 0 for a named key
   Modifiers modifiers;
+  NamedKey named = NamedKey::kNone;
   bool operator==(const Shortcut&) const = default;
 };
 
@@ -29,6 +33,7 @@ enum class ModifierKey { kCommand, kMeta, kShift, kOption, kControl };
 
 // The key is lower-cased; Meta becomes Command.
 Shortcut make_shortcut(char key, std::initializer_list<ModifierKey> keys);
+Shortcut make_shortcut(NamedKey key, std::initializer_list<ModifierKey> keys);
 
 // What an item does: a standard system action, carried out by the backend, never by the app.
 enum class StandardAction {
@@ -51,6 +56,14 @@ enum class StandardAction {
   kZoomIn,
   kZoomOut,
   kActualSize,
+  // The page's own commands, where the platform's conventions offer them.
+  kReload,
+  kReloadBypassingCache,  // fetches the page and what it loads anew, past the cache
+  kPrint,
+  kFind,  // opens the shell's find bar over the page
+  kFindNext,
+  kFindPrevious,
+  kHelp,  // the application's help address, in the browser
 };
 
 struct MenuSeparator {

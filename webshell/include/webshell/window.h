@@ -112,6 +112,9 @@ struct WindowConfig {
   std::function<bool(const url::Url&)> holds_grants = {};
   // What the window says in the dialogs, file pickers and menus a page asks for.
   PageRequestTexts page_texts = {};
+  // What assistive technology calls the web view: what it shows, in the application's language.
+  // Empty: the title.
+  std::string content_name = {};
 };
 
 namespace detail {

@@ -40,6 +40,9 @@ class CocoaPlatform final : public detail::Platform {
 
   // Native services (cocoa_platform_services.mm).
   detail::PlatformTraits traits() const override;
+  // The macOS edition keeps its texts as written: the standard menu is English, the application's
+  // own texts are in its language.
+  std::string translate(std::string_view text) const override { return std::string(text); }
   std::optional<std::string> bundle_type() const override;
   std::vector<detail::Screen> screens() const override;
   Result<detail::Point> cursor() const override;

@@ -6,6 +6,7 @@
 #include "../bridge_host.h"
 #include "../local_scheme.h"
 #include "../window_controller.h"
+#include "../window_fit.h"
 #include "cocoa_bridge.h"
 #include "cocoa_downloads.h"
 #include "cocoa_menu.h"
@@ -414,6 +415,13 @@ class CocoaWindow final : public detail::NativeWindow {
     notice_.show(notice, std::move(answered));
   }
   void hide_notice() override { notice_.hide(); }
+  // The macOS menu offers no reload; the window controller may still ask for one.
+  void reload(bool bypass_cache) override {
+    if (bypass_cache)
+      [view_ reloadFromOrigin];
+    else
+      [view_ reload];
+  }
   // Never asked: macOS gives no public word that a web view's process stopped answering, nor a
   // way to end it.
   void end_web_process() override {}
@@ -476,6 +484,7 @@ WSWebView* make_web_view(App& app, const WindowConfig& config) {
   WSWebView* view = [[WSWebView alloc] initWithFrame:NSMakeRect(0, 0, config.width, config.height)
                                        configuration:web_configuration(app)];
   view.label = ns_string(config.label);
+  view.accessibilityLabel = ns_string(config.content_name.empty() ? config.title : config.content_name);
   if (@available(macOS 13.3, *)) view.inspectable = NO;  // no web inspector, whatever the build
   return view;
 }
@@ -494,6 +503,21 @@ NSWindow* make_ns_window(const WindowConfig& config) {
   return window;
 }
 
+// The window fits the screen it opens on (window_fit.h): on a small screen, or beside a large Dock,
+// the content is smaller than asked, and the minimum gives way only where the screen is smaller.
+void fit_to_screen(NSWindow* window, const WindowConfig& config) {
+  NSScreen* screen = NSScreen.mainScreen;
+  if (!screen) return;
+  NSRect visible = screen.visibleFrame;  // without the menu bar and the Dock
+  NSRect frame = window.frame;
+  detail::Chrome chrome{.top = frame.size.height - [window contentRectForFrameRect:frame].size.height};
+  auto fitted =
+      detail::fit_window({config.width, config.height}, {config.min_width, config.min_height}, chrome,
+                         {{visible.origin.x, visible.origin.y}, {visible.size.width, visible.size.height}});
+  window.contentMinSize = NSMakeSize(fitted.minimum.width, fitted.minimum.height);
+  [window setContentSize:NSMakeSize(fitted.content.width, fitted.content.height)];
+}
+
 }  // namespace
 
 Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& platform, App& app,
@@ -506,6 +530,7 @@ Result<std::unique_ptr<detail::NativeWindow>> make_window(detail::Platform& plat
   WSWebView* view = make_web_view(app, config);
   if (!view) return fail("the system did not create the web view");
   window.contentView = view;  // fills the content area and follows its size
+  fit_to_screen(window, config);
   [window center];
 
   auto native = std::make_unique<CocoaWindow>(platform, app, config, window, view, std::move(gone));

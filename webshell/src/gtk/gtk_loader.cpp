@@ -58,6 +58,7 @@ class ModulePlatform final : public Platform {
   }
 
   PlatformTraits traits() const override { return owned_->traits(); }
+  std::string translate(std::string_view text) const override { return owned_->translate(text); }
   std::optional<std::string> bundle_type() const override { return owned_->bundle_type(); }
   std::vector<Screen> screens() const override { return owned_->screens(); }
   Result<Point> cursor() const override { return owned_->cursor(); }

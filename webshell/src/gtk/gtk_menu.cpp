@@ -5,6 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "../window_controller.h"
+#include "gtk_find.h"
+#include "gtk_platform.h"
 #include "gtk_zoom.h"
 
 namespace webshell::gtk {
@@ -41,6 +44,13 @@ ActionRoute route(StandardAction action) {
       {kZoomIn, {"win", "zoom-in"}},
       {kZoomOut, {"win", "zoom-out"}},
       {kActualSize, {"win", "actual-size"}},
+      {kReload, {"win", "reload"}},
+      {kReloadBypassingCache, {"win", "reload-bypassing-cache"}},
+      {kPrint, {"win", "print"}},
+      {kFind, {"win", "find"}},
+      {kFindNext, {"win", "find-next"}},
+      {kFindPrevious, {"win", "find-previous"}},
+      {kHelp, {"app", "help"}},
   };
   for (const auto& [known, where] : kRoutes)
     if (known == action) return where;
@@ -64,19 +74,22 @@ GdkModifierType modifier_mask(const Modifiers& modifiers) {
 }
 
 guint keyval_of(const Shortcut& shortcut) {
+  switch (shortcut.named) {
+    case NamedKey::kF1:
+      return GDK_KEY_F1;
+    case NamedKey::kF5:
+      return GDK_KEY_F5;
+    case NamedKey::kF11:
+      return GDK_KEY_F11;
+    case NamedKey::kNone:
+      break;
+  }
   return gdk_unicode_to_keyval(static_cast<guint32>(shortcut.key));
 }
 
 std::string accelerator(const Shortcut& shortcut) {
   g_autofree char* text = gtk_accelerator_name(keyval_of(shortcut), modifier_mask(shortcut.modifiers));
   return text;
-}
-
-// Menu labels take '_' as a mnemonic marker.
-std::string escape_mnemonics(const std::string& label) {
-  std::string escaped;
-  for (char c : label) escaped += c == '_' ? std::string("__") : std::string(1, c);
-  return escaped;
 }
 
 Owned<GIcon> icon_of(const Image& image) {
@@ -87,8 +100,7 @@ Owned<GIcon> icon_of(const Image& image) {
 
 class MenuBuilder {
  public:
-  MenuBuilder(const char* prefix, detail::MenuChosen chosen, Labels labels)
-      : prefix_(prefix), chosen_(std::move(chosen)), labels_(labels) {}
+  MenuBuilder(const char* prefix, detail::MenuChosen chosen) : prefix_(prefix), chosen_(std::move(chosen)) {}
 
   MenuModel build(const detail::MenuSnapshot& menu) {
     return {menu_of(menu.items),
@@ -112,7 +124,7 @@ class MenuBuilder {
         close_section();
       } else if (entry.kind == Entry::Kind::kSubmenu) {
         auto submenu = menu_of(entry.items);
-        g_menu_append_submenu(section.get(), label(entry).c_str(), G_MENU_MODEL(submenu.get()));
+        g_menu_append_submenu(section.get(), entry.text.c_str(), G_MENU_MODEL(submenu.get()));
       } else {
         auto item = item_of(entry);
         g_menu_append_item(section.get(), item.get());
@@ -122,13 +134,9 @@ class MenuBuilder {
     return menu;
   }
 
-  std::string label(const Entry& entry) const {
-    return labels_ == Labels::kLiteral ? escape_mnemonics(entry.text) : entry.text;
-  }
-
   Owned<GMenuItem> item_of(const Entry& entry) {
     std::string action = entry.action ? standard_action(entry) : page_action(entry);
-    Owned<GMenuItem> item(g_menu_item_new(label(entry).c_str(), action.c_str()));
+    Owned<GMenuItem> item(g_menu_item_new(entry.text.c_str(), action.c_str()));
     if (entry.shortcut)
       g_menu_item_set_attribute(item.get(), "accel", "s", accelerator(*entry.shortcut).c_str());
     if (entry.icon) g_menu_item_set_icon(item.get(), icon_of(*entry.icon).get());
@@ -166,7 +174,6 @@ class MenuBuilder {
 
   const char* prefix_;
   detail::MenuChosen chosen_;
-  Labels labels_;
   Owned<GSimpleActionGroup> actions_{g_simple_action_group_new()};
 };
 
@@ -178,18 +185,47 @@ void hide(const ApplicationActions& actions) {
 
 void quit(const ApplicationActions& actions) { actions.quit(); }
 
+void help(const ApplicationActions& actions) {
+  if (actions.help) actions.help();
+}
+
 void do_nothing(const ApplicationActions&) {}  // e.g. hiding the other applications: Linux has no such thing
 
+const char* or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// The name, the version, what the application is (in the user's language) and its home page, which
+// opens as every link the shell hands out does (not in GTK's environment, which the shell has
+// changed for itself); the icon as the installed application has it in the icon theme, at the size
+// and scale the panel draws it, otherwise the largest built in. One panel at a time.
+constexpr char kAboutOfApplication[] = "webshell-about";
+
 void show_about(const ApplicationActions& actions) {
-  // Only the name and the version are ours; everything else the panel shows is the system's, the
-  // icon as the installed application has it (otherwise the one built in).
-  GtkWindow* parent = gtk_application_get_active_window(actions.application);
-  const char* name = actions.identity.name.c_str();
-  const char* version = actions.identity.version.c_str();
+  auto* shown =
+      static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(actions.application), kAboutOfApplication));
+  if (shown) return gtk_window_present(shown);
+  std::string description = actions.description.empty() ? "" : actions.translate(actions.description);
+  GtkWidget* about = gtk_about_dialog_new();
+  g_object_set(about, "program-name", actions.identity.name.c_str(), "version",
+               actions.identity.version.c_str(), "comments", or_null(description), "website",
+               or_null(actions.website), nullptr);
+  // The logo and the icon name each replace the other: only one is set.
   if (actions.logo)
-    gtk_show_about_dialog(parent, "program-name", name, "version", version, "logo", actions.logo, nullptr);
+    gtk_about_dialog_set_logo(GTK_ABOUT_DIALOG(about), GDK_PAINTABLE(actions.logo));
   else
-    gtk_show_about_dialog(parent, "program-name", name, "version", version, nullptr);
+    gtk_about_dialog_set_logo_icon_name(GTK_ABOUT_DIALOG(about), actions.identity.identifier.c_str());
+  g_signal_connect(about, "activate-link", G_CALLBACK(+[](GtkAboutDialog*, const char* uri, gpointer data) {
+                     static_cast<const ApplicationActions*>(data)->open(uri);
+                     return TRUE;
+                   }),
+                   const_cast<ApplicationActions*>(&actions));
+  if (GtkWindow* parent = gtk_application_get_active_window(actions.application))
+    gtk_window_set_transient_for(GTK_WINDOW(about), parent);
+  g_object_set_data(G_OBJECT(actions.application), kAboutOfApplication, about);
+  g_signal_connect(about, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer application) {
+                     g_object_set_data(G_OBJECT(application), kAboutOfApplication, nullptr);
+                   }),
+                   actions.application);
+  gtk_window_present(GTK_WINDOW(about));
 }
 
 template <void (*Run)(const ApplicationActions&)>
@@ -203,6 +239,14 @@ bool shell_owns(StandardAction action) {
   return action == StandardAction::kCloseWindow || action == StandardAction::kQuit;
 }
 
+void add_shortcut(GtkShortcutController* controller, const Shortcut& keys, StandardAction action) {
+  std::string name = detailed_name(action);
+  if (name.empty()) return;
+  GtkShortcutTrigger* trigger = gtk_keyval_trigger_new(keyval_of(keys), modifier_mask(keys.modifiers));
+  gtk_shortcut_controller_add_shortcut(controller,
+                                       gtk_shortcut_new(trigger, gtk_named_action_new(name.c_str())));
+}
+
 // The standard items' shortcuts, once each (Close Window sits in two menus), those the shell owns or
 // the others.
 void add_shortcuts(GtkShortcutController* controller, const std::vector<detail::MenuEntry>& entries,
@@ -211,24 +255,24 @@ void add_shortcuts(GtkShortcutController* controller, const std::vector<detail::
     add_shortcuts(controller, entry.items, owned_by_shell, added);
     if (!entry.action || !entry.shortcut || !entry.enabled || shell_owns(*entry.action) != owned_by_shell)
       continue;
-    std::string action = detailed_name(*entry.action);
-    if (action.empty() || !added.insert(accelerator(*entry.shortcut)).second) continue;
-    GtkShortcutTrigger* trigger =
-        gtk_keyval_trigger_new(keyval_of(*entry.shortcut), modifier_mask(entry.shortcut->modifiers));
-    gtk_shortcut_controller_add_shortcut(controller,
-                                         gtk_shortcut_new(trigger, gtk_named_action_new(action.c_str())));
+    if (added.insert(accelerator(*entry.shortcut)).second)
+      add_shortcut(controller, *entry.shortcut, *entry.action);
   }
 }
 
 // The shell's own shortcuts run in the capture phase, before the web view sees the key; the rest
-// in the bubble phase, so only keys the page left unhandled reach them and page shortcuts keep
-// working.
-GtkEventController* make_shortcut_controller(const detail::MenuSnapshot& bar, bool owned_by_shell) {
+// (and the other keys for the bar's commands) in the bubble phase, so only keys the page left
+// unhandled reach them and page shortcuts keep working.
+GtkEventController* make_shortcut_controller(const detail::MenuSnapshot& bar,
+                                             std::span<const detail::KeyBinding> extra, bool owned_by_shell) {
   GtkEventController* controller = gtk_shortcut_controller_new();
   gtk_event_controller_set_propagation_phase(controller,
                                              owned_by_shell ? GTK_PHASE_CAPTURE : GTK_PHASE_BUBBLE);
   std::set<std::string> added;
   add_shortcuts(GTK_SHORTCUT_CONTROLLER(controller), bar.items, owned_by_shell, added);
+  if (!owned_by_shell)
+    for (const auto& binding : extra)
+      add_shortcut(GTK_SHORTCUT_CONTROLLER(controller), binding.keys, binding.action);
   return controller;
 }
 
@@ -240,6 +284,7 @@ void add_application_actions(GtkApplication* application, const ApplicationActio
       {action_name(StandardAction::kHide), activate<hide>, nullptr, nullptr, nullptr, {}},
       {action_name(StandardAction::kHideOthers), activate<do_nothing>, nullptr, nullptr, nullptr, {}},
       {action_name(StandardAction::kQuit), activate<quit>, nullptr, nullptr, nullptr, {}},
+      {action_name(StandardAction::kHelp), activate<help>, nullptr, nullptr, nullptr, {}},
       {kUnavailable, activate<do_nothing>, nullptr, nullptr, nullptr, {}},
   };
   g_action_map_add_action_entries(G_ACTION_MAP(application), entries, G_N_ELEMENTS(entries),
@@ -248,9 +293,8 @@ void add_application_actions(GtkApplication* application, const ApplicationActio
   g_simple_action_set_enabled(G_SIMPLE_ACTION(unavailable), FALSE);
 }
 
-MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen,
-                    Labels labels) {
-  return MenuBuilder(prefix, std::move(chosen), labels).build(menu);
+MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen) {
+  return MenuBuilder(prefix, std::move(chosen)).build(menu);
 }
 
 namespace {
@@ -300,7 +344,7 @@ void name_popover_menu_items(GtkWidget* widget) { name_items_under(widget); }
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen) {
   constexpr const char* kPrefix = "page-popup";
-  auto page_menu = make_menu(menu, kPrefix, std::move(chosen), Labels::kWithMnemonics);
+  auto page_menu = make_menu(menu, kPrefix, std::move(chosen));
   gtk_widget_insert_action_group(widget, kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(page_menu.model.get()));
   gtk_widget_set_parent(popover, widget);
@@ -349,6 +393,20 @@ void cut(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_CUT); }
 void copy(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_COPY); }
 void paste(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_PASTE); }
 void select_all(gpointer view) { edit(view, WEBKIT_EDITING_COMMAND_SELECT_ALL); }
+// The window decides what to load again.
+void reload_page(gpointer view, bool bypass_cache) {
+  if (auto* controller = window_controller_of(WEBKIT_WEB_VIEW(view))) controller->reload(bypass_cache);
+}
+void reload(gpointer view) { reload_page(view, /*bypass_cache=*/false); }
+void reload_bypassing_cache(gpointer view) { reload_page(view, /*bypass_cache=*/true); }
+// The desktop's print window for the page on screen; it lives until the window closes.
+void print(gpointer view) {
+  g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(WEBKIT_WEB_VIEW(view));
+  webkit_print_operation_run_dialog(operation, window_of(view));
+}
+void find(gpointer view) { find_in_page(WEBKIT_WEB_VIEW(view), FindStep::kOpen); }
+void find_next(gpointer view) { find_in_page(WEBKIT_WEB_VIEW(view), FindStep::kNext); }
+void find_previous(gpointer view) { find_in_page(WEBKIT_WEB_VIEW(view), FindStep::kPrevious); }
 void zoom_in(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kIn); }
 void zoom_out(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kOut); }
 void actual_size(gpointer view) { change_page_zoom(WEBKIT_WEB_VIEW(view), ZoomChange::kActualSize); }
@@ -374,6 +432,17 @@ std::span<const GActionEntry> window_action_entries() {
       {action_name(kZoomIn), run_on_view<zoom_in>, nullptr, nullptr, nullptr, {}},
       {action_name(kZoomOut), run_on_view<zoom_out>, nullptr, nullptr, nullptr, {}},
       {action_name(kActualSize), run_on_view<actual_size>, nullptr, nullptr, nullptr, {}},
+      {action_name(kReload), run_on_view<reload>, nullptr, nullptr, nullptr, {}},
+      {action_name(kReloadBypassingCache),
+       run_on_view<reload_bypassing_cache>,
+       nullptr,
+       nullptr,
+       nullptr,
+       {}},
+      {action_name(kPrint), run_on_view<print>, nullptr, nullptr, nullptr, {}},
+      {action_name(kFind), run_on_view<find>, nullptr, nullptr, nullptr, {}},
+      {action_name(kFindNext), run_on_view<find_next>, nullptr, nullptr, nullptr, {}},
+      {action_name(kFindPrevious), run_on_view<find_previous>, nullptr, nullptr, nullptr, {}},
   };
   return entries;
 }
@@ -392,17 +461,24 @@ void remove_window_actions(GtkWindow* window) {
 }
 
 // Drawn by the window itself rather than by GtkApplicationWindow so that its height is known
-// before the window is sized.
-GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box,
-                               const detail::MenuSnapshot& bar) {
+// before the window is sized. A window in full screen, the shell's or the page's, shows only the page.
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const detail::MenuSnapshot& bar,
+                               std::span<const detail::KeyBinding> extra_keys) {
   gtk_application_window_set_show_menubar(window, FALSE);
-  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar, /*owned_by_shell=*/true));
-  gtk_widget_add_controller(GTK_WIDGET(window), make_shortcut_controller(bar, /*owned_by_shell=*/false));
+  gtk_widget_add_controller(GTK_WIDGET(window),
+                            make_shortcut_controller(bar, extra_keys, /*owned_by_shell=*/true));
+  gtk_widget_add_controller(GTK_WIDGET(window),
+                            make_shortcut_controller(bar, extra_keys, /*owned_by_shell=*/false));
   GMenuModel* model = gtk_application_get_menubar(gtk_window_get_application(GTK_WINDOW(window)));
   if (!model) return nullptr;
   GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(model);
   name_popover_menu_items(menu_bar);
   gtk_box_append(GTK_BOX(box), menu_bar);
+  g_signal_connect_object(window, "notify::fullscreened",
+                          G_CALLBACK(+[](GtkWindow* window, GParamSpec*, GtkWidget* bar) {
+                            gtk_widget_set_visible(bar, !gtk_window_is_fullscreen(window));
+                          }),
+                          menu_bar, GConnectFlags{});
   return menu_bar;
 }
 
@@ -411,7 +487,7 @@ GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box,
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
                        detail::MenuChosen chosen) {
   constexpr const char* kPrefix = "page-menubar";
-  auto page_menu = make_menu(menu, kPrefix, std::move(chosen), Labels::kWithMnemonics);
+  auto page_menu = make_menu(menu, kPrefix, std::move(chosen));
   gtk_widget_insert_action_group(GTK_WIDGET(window), kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(menu_bar), G_MENU_MODEL(page_menu.model.get()));
   name_popover_menu_items(menu_bar);

@@ -6,6 +6,7 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <span>
 #include <string>
 
 #include "../platform.h"
@@ -18,8 +19,13 @@ namespace webshell::gtk {
 // What the application-wide actions need from the platform.
 struct ApplicationActions {
   GtkApplication* application = nullptr;
-  Identity identity;           // name and version for the About panel
-  std::function<void()> quit;  // ends the run loop with status 0
+  Identity identity;                             // name and version for the About panel, the icon's name
+  std::string description;                       // for the About panel, as the application wrote it
+  std::string website;                           // for the About panel
+  detail::Translate translate;                   // into the user's language
+  std::function<void()> quit;                    // ends the run loop with status 0
+  std::function<void()> help;                    // opens the application's help address
+  std::function<void(const std::string&)> open;  // opens an address in the browser
   GdkTexture* logo = nullptr;  // for the About panel when the icon theme has none of the application's
 };
 
@@ -28,24 +34,23 @@ void add_application_actions(GtkApplication* application, const ApplicationActio
 
 // A snapshot as a menu model. Items with a standard action point at the "app." and "win."
 // actions; the others run `chosen` through the actions of `actions`, which must be inserted into
-// a widget as `prefix`. Accelerators are shown, Control as Ctrl and Command as Super. The
-// application's own labels are shown as written; a page's may mark mnemonics with '_'.
+// a widget as `prefix`. Accelerators are shown, Control as Ctrl and Command as Super. Labels mark
+// their mnemonics with '_' (the application's bar by GNOME's conventions, and a page's).
 struct MenuModel {
   Owned<GMenu> model;
   Owned<GSimpleActionGroup> actions;
 };
-enum class Labels { kLiteral, kWithMnemonics };
-MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen,
-                    Labels labels);
+MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail::MenuChosen chosen);
 
 // The "win." actions on `window`, resolved by the menu bar and the shortcuts; they act on the
 // window `view` is in. Removed before the view goes.
 void add_window_actions(GtkWindow* window, WebKitWebView* view);
 void remove_window_actions(GtkWindow* window);
 
-// The application's bar at the top of `box` and its shortcuts on `window`; the bar, or null when
-// the application has none.
-GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const detail::MenuSnapshot& bar);
+// The application's bar at the top of `box`, hidden while the window is in full screen, and its
+// shortcuts and `extra_keys` on `window`; the bar, or null when the application has none.
+GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, const detail::MenuSnapshot& bar,
+                               std::span<const detail::KeyBinding> extra_keys);
 
 // Shows a page menu in `menu_bar`, in place of the window's own.
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,

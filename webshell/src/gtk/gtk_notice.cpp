@@ -19,8 +19,11 @@ constexpr char kStyle[] =
 
 }  // namespace
 
+// The overlay is a plain group, as the window's box is: with GTK's default role a screen reader
+// hears its class name ("GtkOverlay").
 NoticeOverlay::NoticeOverlay(GtkWidget* content)
-    : overlay_(GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()))),
+    : overlay_(GTK_WIDGET(g_object_ref_sink(
+          g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)))),
       // An alert: screen readers say it as it appears.
       box_(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 16,
                                    "accessible-role", GTK_ACCESSIBLE_ROLE_ALERT, nullptr))),

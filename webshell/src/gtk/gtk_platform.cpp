@@ -3,8 +3,10 @@
 #include <epoxy/gl.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <libintl.h>
 #include <malloc.h>
 
+#include <clocale>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "../rendering_choice.h"
+#include "../web_sandbox.h"
 #include "bridge_protocol.h"
 #include "gtk_downloads.h"
 #include "gtk_scheme.h"
@@ -20,6 +23,8 @@
 namespace webshell::gtk {
 
 namespace {
+
+constexpr char kGtkTextDomain[] = "gtk40";  // GTK 4's own catalogue
 
 std::string data_folder(const char* base, const std::string& identifier) {
   g_autofree char* path = g_build_filename(base, identifier.c_str(), nullptr);
@@ -47,6 +52,25 @@ Result<std::string> extension_folder() {
   return std::string(folder);
 }
 
+// The application's catalogue is <prefix>/share/locale/<language>/LC_MESSAGES/<executable name>.mo
+// beside <prefix>/bin/ (the build tree has the same layout), and it is the program's text domain.
+// GLib decides once, at the first text anything translates, whether to translate GTK's own texts
+// (its dialogs, and the words of the menu bar that are GTK's): only into a language the program's
+// domain has too, so that a window never mixes two. The locale (as GTK sets it when it starts) and
+// the domain are in place before then. Returns the domain.
+std::string use_application_catalogue() {
+  setlocale(LC_ALL, "");
+  g_autofree char* executable = g_file_read_link("/proc/self/exe", nullptr);
+  if (!executable) return {};
+  g_autofree char* bin = g_path_get_dirname(executable);
+  g_autofree char* name = g_path_get_basename(executable);
+  g_autofree char* locale = g_build_filename(bin, "..", "share", "locale", nullptr);
+  bindtextdomain(name, locale);
+  bind_textdomain_codeset(name, "UTF-8");
+  textdomain(name);
+  return name;
+}
+
 // An installed program finds its icon in the icon theme under its identifier, at every size, and
 // windows and the About panel take it from there; one run from its build folder has none.
 bool icon_in_theme(const std::string& identifier) {
@@ -54,6 +78,13 @@ bool icon_in_theme(const std::string& identifier) {
   if (!gtk_icon_theme_has_icon(theme, identifier.c_str())) return false;
   gtk_window_set_default_icon_name(identifier.c_str());
   return true;
+}
+
+Owned<GdkTexture> texture_of(const RawAsset& png) {
+  auto bytes = png.load();
+  if (!bytes) return nullptr;
+  g_autoptr(GBytes) data = g_bytes_new(bytes->data(), bytes->size());
+  return adopt(gdk_texture_new_from_bytes(data, nullptr));
 }
 
 gboolean quit_on_signal(gpointer platform) {
@@ -224,11 +255,14 @@ void trim_heap_when_still(GtkWindow* window) {
 }
 
 Result<> GtkPlatform::init(App& app) {
+  text_domain_ = use_application_catalogue();
   const char* user = g_getenv("GSK_RENDERER");
   std::optional<std::string> user_renderer;
   if (user && *user) user_renderer = user;
   auto settled = rendering_before_display(user_renderer);
   if (!gtk_init_check()) return fail("cannot open the display");
+  // Asked now, so the answer is in before the first window draws.
+  appearance_.emplace(gtk_settings_get_default());
   web_.rendering = choose_rendering_path(gdk_display_get_default(), user_renderer, settled);
   keep_gdk_gl_out_of_web_processes();
   const auto& id = app.context().identity.identifier;
@@ -237,12 +271,13 @@ Result<> GtkPlatform::init(App& app) {
                                            G_APPLICATION_NON_UNIQUE));
   if (!application_) return fail("cannot create the application object");
   if (!app.context().identity.name.empty()) g_set_application_name(app.context().identity.name.c_str());
+  // Before the web context: where WebKit's sandbox cannot start, WebKit would end the program at
+  // its first page with words of its own.
+  if (auto sandbox = detail::check_web_sandbox(); !sandbox) return sandbox;
   if (auto made = make_web_state(app); !made) return made;
   if (!icon_in_theme(id)) {
-    if (auto png = app.context().window_icon.load()) {
-      g_autoptr(GBytes) bytes = g_bytes_new(png->data(), png->size());
-      web_.icon = adopt(gdk_texture_new_from_bytes(bytes, nullptr));
-    }
+    web_.icon = texture_of(app.context().window_icon);
+    about_logo_ = texture_of(app.context().logo);
   }
   g_unix_signal_add(SIGTERM, quit_on_signal, this);
   g_unix_signal_add(SIGINT, quit_on_signal, this);
@@ -251,13 +286,19 @@ Result<> GtkPlatform::init(App& app) {
 
 void GtkPlatform::install_menu_bar(App& app, detail::MenuSnapshot bar) {
   menu_bar_ = std::move(bar);
+  const auto& context = app.context();
   actions_ = {.application = application_.get(),
-              .identity = app.context().identity,
+              .identity = context.identity,
+              .description = context.description,
+              .website = context.website,
+              .translate = [this](std::string_view text) { return translate(text); },
               .quit = [this] { quit(0); },
-              .logo = web_.icon.get()};
+              .help = [this, &app] { open_external(app, app.context().help_url, [](Result<>) {}); },
+              .open = [this, &app](const std::string& url) { open_external(app, url, [](Result<>) {}); },
+              .logo = about_logo_.get()};
   add_application_actions(application_.get(), actions_);
   // Only standard items: the model needs no actions of its own.
-  menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}, Labels::kLiteral).model);
+  menu_model_ = std::move(make_menu(menu_bar_, "app-bar", {}).model);
   // GTK takes the bar once the application is registered, which "startup" marks.
   g_signal_connect(application_.get(), "startup", G_CALLBACK(+[](GApplication* application, gpointer model) {
                      gtk_application_set_menubar(GTK_APPLICATION(application), G_MENU_MODEL(model));
@@ -359,6 +400,15 @@ void GtkPlatform::post(std::function<void()> task) {
 Result<std::unique_ptr<detail::NativeWindow>> GtkPlatform::create_window(App&, const WindowConfig& config,
                                                                          std::function<void()> gone) {
   return make_window(*this, web_, config, menu_bar_, std::move(gone));
+}
+
+// The application's catalogue first, then GTK's for the words that are GTK's own.
+std::string GtkPlatform::translate(std::string_view text) const {
+  std::string original(text);
+  const char* own =
+      text_domain_.empty() ? original.c_str() : g_dgettext(text_domain_.c_str(), original.c_str());
+  if (own != original.c_str()) return own;
+  return g_dgettext(kGtkTextDomain, original.c_str());
 }
 
 }  // namespace webshell::gtk

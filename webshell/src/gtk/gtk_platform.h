@@ -10,6 +10,7 @@
 #include "../page_zoom.h"
 #include "../platform.h"
 #include "../rendering_choice.h"
+#include "gtk_appearance.h"
 #include "gtk_bridge.h"
 #include "gtk_menu.h"
 #include "gtk_owned.h"
@@ -43,6 +44,7 @@ class GtkPlatform final : public detail::Platform {
 
   // Native services (gtk_platform_services.cpp).
   detail::PlatformTraits traits() const override;
+  std::string translate(std::string_view text) const override;
   std::optional<std::string> bundle_type() const override;
   std::vector<detail::Screen> screens() const override;
   Result<detail::Point> cursor() const override;
@@ -63,8 +65,11 @@ class GtkPlatform final : public detail::Platform {
   static void check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages);
 
   Owned<GtkApplication> application_;
+  std::string text_domain_;  // the application's catalogue
+  std::optional<DesktopAppearance> appearance_;
   std::optional<detail::PageZoom> page_zoom_;
   WebState web_;
+  Owned<GdkTexture> about_logo_;  // when the icon theme has none of the application's
   detail::MenuSnapshot menu_bar_;
   Owned<GMenu> menu_model_;
   ApplicationActions actions_;

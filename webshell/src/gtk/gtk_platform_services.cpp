@@ -51,7 +51,8 @@ detail::PlatformTraits GtkPlatform::traits() const {
           .menu_roles = false,
           .application_hiding = false,
           .services_menu = false,
-          .page_zoom_menu = true};
+          .page_zoom_menu = true,
+          .menus = detail::MenuConventions::kGnome};
 }
 
 // Nothing tells a Linux build how it was packaged.

@@ -7,11 +7,13 @@
 #include "../window_controller.h"
 #include "bridge_protocol.h"
 #include "gtk_downloads.h"
+#include "gtk_find.h"
 #include "gtk_notice.h"
 #include "gtk_page_failures.h"
 #include "gtk_page_requests.h"
 #include "gtk_permissions.h"
 #include "gtk_platform.h"
+#include "gtk_window_fit.h"
 #include "gtk_window_state.h"
 #include "gtk_x11.h"
 #include "gtk_zoom.h"
@@ -61,6 +63,11 @@ const char* target_of(WebKitResponsePolicyDecision* decision) {
 
 constexpr char kWindowOfView[] = "webshell-web-window";
 
+// Without a name of its own GTK 4.8 gives a screen reader the widget's class name ("WebKitWebView").
+void name_for_assistive_technology(GtkWidget* widget, const std::string& name) {
+  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+}
+
 // A page's window.print() opens the print window only for the user's own click or key press (the
 // rule is print_requests.h); the view owns the record of the user's input.
 void refuse_unasked_printing(WebKitWebView* view) {
@@ -109,6 +116,7 @@ class WebWindow final : public detail::NativeWindow {
   Result<> set_menu_bar(const detail::MenuSnapshot& menu, detail::MenuChosen chosen) override;
   void show_notice(const Notice& notice, std::function<void(detail::NoticeAnswer)> answered) override;
   void hide_notice() override;
+  void reload(bool bypass_cache) override;
   void end_web_process() override;
 
   NativeParts parts() const { return {window_.get(), view_}; }
@@ -135,6 +143,7 @@ class WebWindow final : public detail::NativeWindow {
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;  // owned by the window
   std::unique_ptr<NoticeOverlay> notice_;
+  std::unique_ptr<FindBar> find_bar_;
   detail::WindowController controller_;
   std::unique_ptr<PageRequests> page_requests_;
   std::function<void()> gone_;
@@ -150,22 +159,30 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
 
   view_ = make_web_view(web);
   gtk_widget_set_name(GTK_WIDGET(view_), config.label.c_str());
-  // The minimum belongs to the web view, so a menu bar adds to the window instead of taking from it.
-  gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(config.min_width),
-                              static_cast<int>(config.min_height));
+  name_for_assistive_technology(GTK_WIDGET(view_),
+                                config.content_name.empty() ? config.title : config.content_name);
   gtk_widget_set_vexpand(GTK_WIDGET(view_), TRUE);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_window_set_child(window_.get(), box);
-  menu_bar_ = add_window_menu_bar(GTK_APPLICATION_WINDOW(window_.get()), box, menu_bar);
+  menu_bar_ = add_window_menu_bar(GTK_APPLICATION_WINDOW(window_.get()), box, menu_bar,
+                                  detail::extra_keys(platform.traits()));
+  // A menu bar is known by its role and its menus' names; an empty name keeps the class name out.
+  if (menu_bar_) name_for_assistive_technology(menu_bar_, "");
   int bar_height = 0;
   if (menu_bar_)
     gtk_widget_measure(menu_bar_, GTK_ORIENTATION_VERTICAL, -1, nullptr, &bar_height, nullptr, nullptr);
   notice_ = std::make_unique<NoticeOverlay>(GTK_WIDGET(view_));
-  gtk_box_append(GTK_BOX(box), notice_->widget());
-  // The configured size is the web view's; the bar, and a title bar drawn by the window itself
-  // (client-side decorations, as on Wayland), come on top of it.
-  gtk_window_set_default_size(window_.get(), static_cast<int>(config.width),
-                              static_cast<int>(config.height) + bar_height + titlebar_height(box));
+  find_bar_ = std::make_unique<FindBar>(
+      notice_->widget(), view_, [&platform](std::string_view text) { return platform.translate(text); });
+  gtk_box_append(GTK_BOX(box), find_bar_->widget());
+  // The configured sizes are the web view's, so the bar, and a title bar drawn by the window itself
+  // (client-side decorations, as on Wayland), add to the window instead of taking from the page.
+  const int titlebar = titlebar_height(box);
+  fit_to_screen(window_.get(), {.page = GTK_WIDGET(view_),
+                                .size = {config.width, config.height},
+                                .minimum = {config.min_width, config.min_height},
+                                .above_page = bar_height + titlebar,
+                                .draws_own_frame = titlebar > 0});
   take_drops();
   refuse_unasked_printing(view_);
   page_requests_ = std::make_unique<PageRequests>(window_.get(), view_, config.page_texts, web.app_name);
@@ -184,7 +201,6 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   if (auto origin = controller_.granted_home_origin()) web.notification_origins->push_back(*origin);
   g_signal_connect(window_.get(), "destroy", G_CALLBACK(on_destroy), this);
   g_object_set_data(G_OBJECT(view_), kWindowOfView, this);
-  centre_when_mapped(window_.get());
   if (web.rendering == detail::RenderingPath::light) trim_heap_when_still(window_.get());
 
   gtk_window_present(window_.get());
@@ -419,6 +435,11 @@ void WebWindow::show_notice(const Notice& notice, std::function<void(detail::Not
 
 void WebWindow::hide_notice() {
   if (notice_) notice_->hide();
+}
+
+void WebWindow::reload(bool bypass_cache) {
+  if (!view_) return;
+  bypass_cache ? webkit_web_view_reload_bypass_cache(view_) : webkit_web_view_reload(view_);
 }
 
 // WebKit reports no crash for it (on_web_process_terminated ignores an end the shell asked for).

@@ -32,6 +32,8 @@ std::array<long, 4> frame_extents(const X11Window& x) {
   return extents;
 }
 
+void move_window(const X11Window& x, int left, int top) { XMoveWindow(x.display, x.xid, left, top); }
+
 bool has_wm_state(const X11Window& x, const char* state) {
   Atom wanted = XInternAtom(x.display, state, False);
   Atom type;
@@ -55,52 +57,6 @@ namespace webshell::gtk {
 
 namespace {
 
-// Moves the window so that its frame is centred; true once the frame's size was known.
-bool centre_frame(GtkWidget* widget) {
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  GdkDisplay* display = gtk_widget_get_display(widget);
-  auto x = x11_of(GTK_WINDOW(widget));
-  if (!x) return true;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface);
-  if (!monitor) return true;
-  GdkRectangle area;
-  gdk_monitor_get_geometry(monitor, &area);
-  int width = 0, height = 0;
-  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
-  width = std::max(width, gdk_surface_get_width(surface));
-  height = std::max(height, gdk_surface_get_height(surface));
-  const int scale = gdk_surface_get_scale_factor(surface);
-  auto [left, right, top, bottom] = frame_extents(*x);  // physical pixels
-  const long frame_width = long{width} * scale + left + right;
-  const long frame_height = long{height} * scale + top + bottom;
-  // The window manager places the frame's corner where the client asks to be (north-west gravity).
-  XMoveWindow(x->display, x->xid,
-              static_cast<int>(area.x * scale + std::max(0L, (area.width * scale - frame_width) / 2)),
-              static_cast<int>(area.y * scale + std::max(0L, (area.height * scale - frame_height) / 2)));
-  return left || right || top || bottom;
-}
-
-// The window manager may frame the window only after it is mapped: until it tells the frame's
-// size, the window is centred as if it had none, and centred again once the size is known (within
-// a second).
-void centre_on_screen(GtkWidget* widget, gpointer) {
-  if (centre_frame(widget)) return;
-  struct Wait {
-    Owned<GtkWidget> window;
-    int checks = 0;
-  };
-  g_timeout_add_full(
-      G_PRIORITY_DEFAULT, 50,
-      +[](gpointer data) {
-        auto* wait = static_cast<Wait*>(data);
-        GtkWidget* window = wait->window.get();
-        bool done = !gtk_widget_get_mapped(window) || centre_frame(window) || ++wait->checks >= 20;
-        return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-      },
-      new Wait{Owned<GtkWidget>(GTK_WIDGET(g_object_ref(widget)))},
-      +[](gpointer data) { delete static_cast<Wait*>(data); });
-}
-
 // _NET_WM_ICON: width, height, then ARGB pixels, one per long.
 void set_icon(GtkWidget* widget, gpointer data) {
   auto* texture = GDK_TEXTURE(data);
@@ -117,10 +73,6 @@ void set_icon(GtkWidget* widget, gpointer data) {
 }
 
 }  // namespace
-
-void centre_when_mapped(GtkWindow* window) {
-  g_signal_connect_after(window, "map", G_CALLBACK(centre_on_screen), nullptr);
-}
 
 void set_icon_when_realized(GtkWindow* window, GdkTexture* icon) {
   g_signal_connect_after(window, "realize", G_CALLBACK(set_icon), icon);

@@ -23,9 +23,9 @@ std::array<long, 4> frame_extents(const X11Window& x);
 // Whether _NET_WM_STATE holds `state` (e.g. "_NET_WM_STATE_HIDDEN") now, as the server has it.
 bool has_wm_state(const X11Window& x, const char* state);
 
-// GTK 4 has no window position: on X11 the window's frame is placed in the middle of its monitor
-// once it is mapped. GDK measures in logical pixels, X in physical ones (GDK_SCALE).
-void centre_when_mapped(GtkWindow* window);
+// Asks the window manager to put the window's frame at (x, y), physical pixels: GTK 4 has no
+// window position.
+void move_window(const X11Window& x, int left, int top);
 
 // GTK 4 takes window icons only from an icon theme: on X11 the pixels of `icon` go to the window
 // manager once the X window exists, before it is mapped, so GTK's default icon never shows.

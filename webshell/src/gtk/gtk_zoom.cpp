@@ -1,5 +1,7 @@
 #include "gtk_zoom.h"
 
+#include <vector>
+
 namespace webshell::gtk {
 
 namespace {
@@ -14,26 +16,45 @@ gboolean on_scroll(GtkEventControllerScroll* controller, double, double dy, gpoi
   return TRUE;
 }
 
-// Ctrl+plus needs Shift on many keyboards: browsers also zoom in on Ctrl+=, and take the keypad's keys.
-void add_other_zoom_keys(GtkWindow* window) {
-  struct Key {
-    guint keyval;
-    const char* action;
-  };
-  static constexpr Key kKeys[] = {
-      {GDK_KEY_equal, "win.zoom-in"},
-      {GDK_KEY_KP_Add, "win.zoom-in"},
-      {GDK_KEY_KP_Subtract, "win.zoom-out"},
-      {GDK_KEY_KP_0, "win.actual-size"},
-  };
-  GtkEventController* controller = gtk_shortcut_controller_new();
+// The characters the key of a key event carries in the layout it was typed in, at every shift level.
+std::vector<char32_t> characters_on_key(GdkEvent* event) {
+  std::vector<char32_t> characters;
+  GdkKeymapKey* keys = nullptr;
+  guint* keyvals = nullptr;
+  int count = 0;
+  if (!gdk_display_map_keycode(gdk_event_get_display(event), gdk_key_event_get_keycode(event), &keys,
+                               &keyvals, &count))
+    return characters;
+  for (int i = 0; i < count; ++i)
+    if (keys[i].group == static_cast<int>(gdk_key_event_get_layout(event)))
+      characters.push_back(gdk_keyval_to_unicode(keyvals[i]));
+  g_free(keys);
+  g_free(keyvals);
+  return characters;
+}
+
+// Ctrl (with Shift or not) and the layout's own plus, equals, minus or zero key, or the keypad's:
+// where plus needs Shift, where equals does, where the zero key types another character first.
+gboolean on_key(GtkEventControllerKey* controller, guint keyval, guint, GdkModifierType state,
+                gpointer view) {
+  constexpr auto kOthers = GDK_ALT_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK;
+  if (!(state & GDK_CONTROL_MASK) || (state & kOthers)) return FALSE;
+  GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+  if (!event) return FALSE;
+  auto on_key = characters_on_key(event);
+  auto zoom = detail::zoom_key(gdk_keyval_to_unicode(keyval), on_key);
+  if (!zoom) return FALSE;
+  change_page_zoom(WEBKIT_WEB_VIEW(view), *zoom == StandardAction::kZoomIn    ? ZoomChange::kIn
+                                          : *zoom == StandardAction::kZoomOut ? ZoomChange::kOut
+                                                                              : ZoomChange::kActualSize);
+  return TRUE;
+}
+
+void add_zoom_keys(GtkWindow* window, WebKitWebView* view) {
+  GtkEventController* controller = gtk_event_controller_key_new();
   // As the menu's own shortcuts: only keys the page left alone.
   gtk_event_controller_set_propagation_phase(controller, GTK_PHASE_BUBBLE);
-  for (const auto& key : kKeys)
-    gtk_shortcut_controller_add_shortcut(
-        GTK_SHORTCUT_CONTROLLER(controller),
-        gtk_shortcut_new(gtk_keyval_trigger_new(key.keyval, GDK_CONTROL_MASK),
-                         gtk_named_action_new(key.action)));
+  g_signal_connect(controller, "key-pressed", G_CALLBACK(on_key), view);
   gtk_widget_add_controller(GTK_WIDGET(window), controller);
 }
 
@@ -48,7 +69,7 @@ void attach_page_zoom(GtkWindow* window, WebKitWebView* view, detail::PageZoom& 
   gtk_event_controller_set_propagation_phase(scroll, GTK_PHASE_CAPTURE);
   g_signal_connect(scroll, "scroll", G_CALLBACK(on_scroll), view);
   gtk_widget_add_controller(GTK_WIDGET(view), scroll);
-  add_other_zoom_keys(window);
+  add_zoom_keys(window, view);
 }
 
 void change_page_zoom(WebKitWebView* view, ZoomChange change) {

@@ -6,11 +6,13 @@
 #include <webkit/webkit.h>
 
 #include "../page_zoom.h"
+#include "../platform.h"
 
 namespace webshell::gtk {
 
-// Applies `zoom`'s level to `view` and takes Ctrl with the wheel over it, and the other usual keys
-// for zooming (Ctrl with =, and the keypad's +, - and 0) in `window`. `zoom` outlives the view.
+// Applies `zoom`'s level to `view` and takes Ctrl with the wheel over it, and Ctrl with the zoom
+// keys of any keyboard layout (detail::zoom_key: plus or equals, minus, zero, the keypad's) in
+// `window`. `zoom` outlives the view.
 void attach_page_zoom(GtkWindow* window, WebKitWebView* view, detail::PageZoom& zoom);
 
 enum class ZoomChange { kIn, kOut, kActualSize };

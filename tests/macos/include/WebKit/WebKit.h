@@ -252,6 +252,8 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 @property(nonatomic, getter=isInspectable) BOOL inspectable;  // macOS 13.3
 @property(nullable, nonatomic, readonly, copy) NSURL* URL;
 - (nullable WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (nullable WKNavigation*)reload;
+- (nullable WKNavigation*)reloadFromOrigin;
 - (void)stopLoading;
 - (void)evaluateJavaScript:(NSString*)javaScriptString
          completionHandler:
