@@ -247,7 +247,10 @@ class FilePicker(PageRequestsCase):
                       self.display.run("xprop", "-id", picker, "WM_TRANSIENT_FOR").lower())
         self.keys("ctrl+l")
         self.display.run("xdotool", "type", "--delay", "20", upload)
-        self.keys("Return")
+        # GTK 4.18's location entry may complete a prefix typed before and leave the completion
+        # after the cursor, where the rest of the typing goes before it.
+        time.sleep(1)
+        self.keys("shift+End", "Delete", "Return")
         notes = self.service.wait_notes(len(refused) + 1, 15)
         self.assertEqual(notes[len(refused):],
                          [{"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"}])
@@ -271,14 +274,24 @@ document.getElementById("erro").addEventListener("input", (e) =>
 
 
 class ContextMenu(PageRequestsCase):
-    def menu(self, window, x, y):
-        """The context menu's items at a point of the page, as AT-SPI reads them; then closed."""
+    def menu(self, window, x, y, submenu=None):
+        """The context menu's items at a point of the page, as AT-SPI reads them, then those of
+        `submenu` as it opens (its first item leads back); then closed."""
         self.click(window, x, y, button=3)
         time.sleep(1.5)
-        items = [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
+        items = self.shown_menu_items()
+        if submenu:
+            # A closed submenu's items are hidden: GTK 4.14 and later leave them out of the tree.
+            self.accessible("do", "menu item", submenu)
+            time.sleep(1)
+            items += self.shown_menu_items()
         self.keys("Escape")
         time.sleep(0.5)
         return items
+
+    def shown_menu_items(self):
+        return [n["name"] for n in self.accessible()
+                if n["role"] == "menu item" and n["depth"] > 5 and "showing" in n["states"]]
 
     def test_the_menu_offers_only_what_works_in_the_window(self):
         _, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
@@ -288,7 +301,7 @@ class ContextMenu(PageRequestsCase):
 
         self.click(window, 700, 335)  # into the field
         time.sleep(1)
-        field = self.menu(window, 640, 335)
+        field = self.menu(window, 640, 335, submenu="Insert Unicode Control Character")
         # Brazilian Portuguese suggestions for the misspelt word, then the field's editing items.
         self.assertIn("Ignore Spelling", field, "the field's word was not checked")
         guesses = field[:field.index("Ignore Spelling")]
