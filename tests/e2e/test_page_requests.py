@@ -275,23 +275,25 @@ document.getElementById("erro").addEventListener("input", (e) =>
 
 class ContextMenu(PageRequestsCase):
     def menu(self, window, x, y, submenu=None):
-        """The context menu's items at a point of the page, as AT-SPI reads them, then those of
-        `submenu` as it opens (its first item leads back); then closed."""
+        """The context menu's items at a point of the page, as AT-SPI reads them, with those of
+        `submenu` (its first item leads back); then closed."""
         self.click(window, x, y, button=3)
         time.sleep(1.5)
-        items = self.shown_menu_items()
+        items = self.menu_items()
         if submenu:
-            # A closed submenu's items are hidden: GTK 4.14 and later leave them out of the tree.
             self.accessible("do", "menu item", submenu)
             time.sleep(1)
-            items += self.shown_menu_items()
+            opened = self.menu_items()
+            # GTK 4.8 has a closed submenu's items in the tree already; GTK 4.14 and later show
+            # only the open one's.
+            if opened != items:
+                items += opened
         self.keys("Escape")
         time.sleep(0.5)
         return items
 
-    def shown_menu_items(self):
-        return [n["name"] for n in self.accessible()
-                if n["role"] == "menu item" and n["depth"] > 5 and "showing" in n["states"]]
+    def menu_items(self):
+        return [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
 
     def test_the_menu_offers_only_what_works_in_the_window(self):
         _, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
