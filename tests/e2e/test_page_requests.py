@@ -3,6 +3,7 @@ named by the site that asks and stoppable when they come in a loop; the file pic
 chooser driven by keys; and the context menu, read through AT-SPI on a private session bus."""
 import os
 import re
+import subprocess
 import time
 import unittest
 from http.server import BaseHTTPRequestHandler
@@ -11,6 +12,8 @@ from harness import APP, TITLE, AppTestCase, LoopbackServer, SessionBus, accessi
 
 APPLICATION = os.path.basename(APP)  # its name to AT-SPI
 PANEL = "127.0.0.1:47310"
+WEBKIT = tuple(int(part) for part in subprocess.run(["pkg-config", "--modversion", "webkitgtk-6.0"], capture_output=True,
+                                                    text=True, check=True).stdout.split(".")[:2])
 
 
 def note(expression):
@@ -234,11 +237,11 @@ class FilePicker(PageRequestsCase):
         time.sleep(4)
         self.assertIsNone(chooser(), "the picker opened seconds after the click, on the network's answer")
 
-        # A refused request leaves the field as it was; WebKit 2.52 tells the page it ended
-        # (the field's "cancel" event), 2.50 says nothing.
+        # A refused request leaves the field as it was. WebKit 2.52 tells the page that the click's
+        # ended (the field's "cancel" event), and nothing of the page's own click(); 2.50 tells
+        # nothing of either.
         refused = list(self.service.notes)
-        self.assertLessEqual(len(refused), 1, refused)
-        self.assertTrue(all(note == {"cancelled": True} for note in refused), refused)
+        self.assertEqual(refused, [{"cancelled": True}] if WEBKIT >= (2, 52) else [])
 
         self.click(window, 750, 330)
         picker = wait_for(chooser, 15)
