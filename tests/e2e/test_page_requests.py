@@ -3,6 +3,7 @@ named by the site that asks and stoppable when they come in a loop; the file pic
 chooser driven by keys; and the context menu, read through AT-SPI on a private session bus."""
 import os
 import re
+import subprocess
 import time
 import unittest
 from http.server import BaseHTTPRequestHandler
@@ -11,6 +12,8 @@ from harness import APP, TITLE, AppTestCase, LoopbackServer, SessionBus, accessi
 
 APPLICATION = os.path.basename(APP)  # its name to AT-SPI
 PANEL = "127.0.0.1:47310"
+WEBKIT = tuple(int(part) for part in subprocess.run(["pkg-config", "--modversion", "webkitgtk-6.0"], capture_output=True,
+                                                    text=True, check=True).stdout.split(".")[:2])
 
 
 def note(expression):
@@ -234,6 +237,12 @@ class FilePicker(PageRequestsCase):
         time.sleep(4)
         self.assertIsNone(chooser(), "the picker opened seconds after the click, on the network's answer")
 
+        # A refused request leaves the field as it was. WebKit 2.52 tells the page that the click's
+        # ended (the field's "cancel" event), and nothing of the page's own click(); 2.50 tells
+        # nothing of either.
+        refused = list(self.service.notes)
+        self.assertEqual(refused, [{"cancelled": True}] if WEBKIT >= (2, 52) else [])
+
         self.click(window, 750, 330)
         picker = wait_for(chooser, 15)
         self.assertTrue(picker, f"the click opened no chooser; windows: {self.window_names()}")
@@ -241,14 +250,18 @@ class FilePicker(PageRequestsCase):
                       self.display.run("xprop", "-id", picker, "WM_TRANSIENT_FOR").lower())
         self.keys("ctrl+l")
         self.display.run("xdotool", "type", "--delay", "20", upload)
-        self.keys("Return")
-        notes = self.service.wait_notes(1, 15)
-        self.assertEqual(notes[-1], {"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"})
+        # GTK 4.18's location entry may complete a prefix typed before and leave the completion
+        # after the cursor, where the rest of the typing goes before it.
+        time.sleep(1)
+        self.keys("shift+End", "Delete", "Return")
+        notes = self.service.wait_notes(len(refused) + 1, 15)
+        self.assertEqual(notes[len(refused):],
+                         [{"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"}])
 
         self.click(window, 750, 330)
         self.assertTrue(wait_for(chooser, 15))
         self.keys("Escape")
-        self.assertEqual(self.service.wait_notes(2, 15)[-1], {"cancelled": True})
+        self.assertEqual(self.service.wait_notes(len(refused) + 2, 15)[len(refused) + 1:], [{"cancelled": True}])
 
 
 RED_SQUARE = ("data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2280%22 height=%2280%22%3E"
@@ -264,14 +277,26 @@ document.getElementById("erro").addEventListener("input", (e) =>
 
 
 class ContextMenu(PageRequestsCase):
-    def menu(self, window, x, y):
-        """The context menu's items at a point of the page, as AT-SPI reads them; then closed."""
+    def menu(self, window, x, y, submenu=None):
+        """The context menu's items at a point of the page, as AT-SPI reads them, with those of
+        `submenu` (its first item leads back); then closed."""
         self.click(window, x, y, button=3)
         time.sleep(1.5)
-        items = [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
+        items = self.menu_items()
+        if submenu:
+            self.accessible("do", "menu item", submenu)
+            time.sleep(1)
+            opened = self.menu_items()
+            # GTK 4.8 has a closed submenu's items in the tree already; GTK 4.14 and later show
+            # only the open one's.
+            if opened != items:
+                items += opened
         self.keys("Escape")
         time.sleep(0.5)
         return items
+
+    def menu_items(self):
+        return [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
 
     def test_the_menu_offers_only_what_works_in_the_window(self):
         _, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
@@ -281,7 +306,7 @@ class ContextMenu(PageRequestsCase):
 
         self.click(window, 700, 335)  # into the field
         time.sleep(1)
-        field = self.menu(window, 640, 335)
+        field = self.menu(window, 640, 335, submenu="Insert Unicode Control Character")
         # Brazilian Portuguese suggestions for the misspelt word, then the field's editing items.
         self.assertIn("Ignore Spelling", field, "the field's word was not checked")
         guesses = field[:field.index("Ignore Spelling")]

@@ -56,6 +56,13 @@ GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, con
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
                        detail::MenuChosen chosen);
 
+// Names each menu item under `widget` (a menu bar, a popover menu, a web view holding the
+// engine's context menu) after the text it shows, for assistive technology, and those of every
+// popover menu there as it opens: from GTK 4.14 on such items have no name of their own (screen
+// readers heard nothing; GTK 4.8 names them after their text itself, and is left alone). Call
+// again once new items or menus may be under it.
+void name_popover_menu_items(GtkWidget* widget);
+
 // Shows a page menu as a pop-up over `widget`, pointing at `at` in its coordinates.
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen);
