@@ -234,6 +234,12 @@ class FilePicker(PageRequestsCase):
         time.sleep(4)
         self.assertIsNone(chooser(), "the picker opened seconds after the click, on the network's answer")
 
+        # A refused request leaves the field as it was; WebKit 2.52 tells the page it ended
+        # (the field's "cancel" event), 2.50 says nothing.
+        refused = list(self.service.notes)
+        self.assertLessEqual(len(refused), 1, refused)
+        self.assertTrue(all(note == {"cancelled": True} for note in refused), refused)
+
         self.click(window, 750, 330)
         picker = wait_for(chooser, 15)
         self.assertTrue(picker, f"the click opened no chooser; windows: {self.window_names()}")
@@ -242,13 +248,14 @@ class FilePicker(PageRequestsCase):
         self.keys("ctrl+l")
         self.display.run("xdotool", "type", "--delay", "20", upload)
         self.keys("Return")
-        notes = self.service.wait_notes(1, 15)
-        self.assertEqual(notes[-1], {"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"})
+        notes = self.service.wait_notes(len(refused) + 1, 15)
+        self.assertEqual(notes[len(refused):],
+                         [{"names": ["entregas de hoje.csv"], "text": "entrega,estado\n7,pronta\n"}])
 
         self.click(window, 750, 330)
         self.assertTrue(wait_for(chooser, 15))
         self.keys("Escape")
-        self.assertEqual(self.service.wait_notes(2, 15)[-1], {"cancelled": True})
+        self.assertEqual(self.service.wait_notes(len(refused) + 2, 15)[len(refused) + 1:], [{"cancelled": True}])
 
 
 RED_SQUARE = ("data:image/svg+xml,%3Csvg xmlns=%22http://www.w3.org/2000/svg%22 width=%2280%22 height=%2280%22%3E"

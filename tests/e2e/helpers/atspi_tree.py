@@ -15,6 +15,11 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
 
+# A web process that shows a page's dialog waits for its answer and answers nothing else, so its
+# objects (the page's, under the web view, where GTK 4.14 and later link them) would hold each
+# read for libatspi's 15 s allowance for a starting application: a short limit, from the start.
+Atspi.set_timeout(2000, -1)
+
 
 def walk(node, depth, out, limit=4000):
     if node is None or len(out) >= limit:

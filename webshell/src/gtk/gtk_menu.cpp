@@ -297,6 +297,50 @@ MenuModel make_menu(const detail::MenuSnapshot& menu, const char* prefix, detail
   return MenuBuilder(prefix, std::move(chosen)).build(menu);
 }
 
+namespace {
+
+constexpr char kNamesItems[] = "webshell-names-items";
+
+bool is_menu_item(GtkWidget* widget) {
+  switch (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget))) {
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM:
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM_CHECKBOX:
+    case GTK_ACCESSIBLE_ROLE_MENU_ITEM_RADIO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A popover menu's item (GTK's private GtkModelButton) holds what it shows as its "text".
+void name_by_text(GtkWidget* item) {
+  GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(item), "text");
+  if (!property || property->value_type != G_TYPE_STRING) return;
+  g_autofree char* text = nullptr;
+  g_object_get(item, "text", &text, nullptr);
+  if (!text || !*text) return;
+  // A relation names an item before its own label does, even when it gives no name.
+  gtk_accessible_reset_relation(GTK_ACCESSIBLE(item), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+  gtk_accessible_update_property(GTK_ACCESSIBLE(item), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
+}
+
+// Names the items under `widget`, and has each popover menu among them do so as it opens: a
+// menu's items are made when its model is set, and made again when it changes.
+void name_items_under(GtkWidget* widget) {
+  if (GTK_IS_POPOVER_MENU(widget) && !g_object_get_data(G_OBJECT(widget), kNamesItems)) {
+    g_object_set_data(G_OBJECT(widget), kNamesItems, GINT_TO_POINTER(TRUE));
+    g_signal_connect(widget, "map", G_CALLBACK(+[](GtkWidget* popover, gpointer) { name_items_under(popover); }),
+                     nullptr);
+  }
+  if (is_menu_item(widget)) name_by_text(widget);
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+    name_items_under(child);
+}
+
+}  // namespace
+
+void name_popover_menu_items(GtkWidget* widget) { name_items_under(widget); }
+
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen) {
   constexpr const char* kPrefix = "page-popup";
@@ -304,6 +348,7 @@ void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detai
   gtk_widget_insert_action_group(widget, kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   GtkWidget* popover = gtk_popover_menu_new_from_model(G_MENU_MODEL(page_menu.model.get()));
   gtk_widget_set_parent(popover, widget);
+  name_popover_menu_items(popover);
   GdkRectangle pointing{static_cast<int>(at.x), static_cast<int>(at.y), 1, 1};
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &pointing);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), FALSE);
@@ -427,6 +472,7 @@ GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, con
   GMenuModel* model = gtk_application_get_menubar(gtk_window_get_application(GTK_WINDOW(window)));
   if (!model) return nullptr;
   GtkWidget* menu_bar = gtk_popover_menu_bar_new_from_model(model);
+  name_popover_menu_items(menu_bar);
   gtk_box_append(GTK_BOX(box), menu_bar);
   g_signal_connect_object(window, "notify::fullscreened",
                           G_CALLBACK(+[](GtkWindow* window, GParamSpec*, GtkWidget* bar) {
@@ -444,6 +490,7 @@ void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::Men
   auto page_menu = make_menu(menu, kPrefix, std::move(chosen));
   gtk_widget_insert_action_group(GTK_WIDGET(window), kPrefix, G_ACTION_GROUP(page_menu.actions.get()));
   gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(menu_bar), G_MENU_MODEL(page_menu.model.get()));
+  name_popover_menu_items(menu_bar);
 }
 
 }  // namespace webshell::gtk

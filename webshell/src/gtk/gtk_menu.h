@@ -56,6 +56,13 @@ GtkWidget* add_window_menu_bar(GtkApplicationWindow* window, GtkWidget* box, con
 void set_page_menu_bar(GtkWindow* window, GtkWidget* menu_bar, const detail::MenuSnapshot& menu,
                        detail::MenuChosen chosen);
 
+// Names the items of every popover menu under `widget` (a menu bar, a popover menu, a web view
+// holding the engine's context menu) to assistive technology, as each opens: GTK draws an item's
+// text in a label it marks presentational and names the item after it, and GTK 4.14 and later,
+// which compute names as ARIA does, take no name from such a label (GTK 4.8 did). Call again once
+// new popover menus may be under it.
+void name_popover_menu_items(GtkWidget* widget);
+
 // Shows a page menu as a pop-up over `widget`, pointing at `at` in its coordinates.
 void pop_up_page_menu(GtkWidget* widget, const detail::MenuSnapshot& menu, detail::Point at,
                       detail::MenuChosen chosen);

@@ -7,6 +7,7 @@
 
 #include "../context_menu.h"
 #include "bridge_protocol.h"
+#include "gtk_menu.h"
 
 namespace webshell::gtk {
 
@@ -512,6 +513,8 @@ gboolean PageRequests::on_context_menu(WebKitWebView* view, WebKitContextMenu* m
                              .can_redo = editor && webkit_editor_state_is_redo_available(editor)};
   auto entries = detail::context_menu(actions, facts);
   if (entries.empty()) return TRUE;
+  // The engine has put the menu's popover on the view by now; it fills and opens it after this.
+  name_popover_menu_items(GTK_WIDGET(view));
   webkit_context_menu_remove_all(menu);
   for (const auto& entry : entries) {
     if (entry.engine_item)
