@@ -42,11 +42,10 @@ def brazilian_locale(home):
     return dict(built_locale(home, "pt_BR"), LC_MESSAGES="pt_BR.UTF-8")
 
 
-def by_language(home, language):
-    """LANGUAGE, as a user sets it over the system's locale (American English here): gettext heeds
-    it only where that locale is not C, and glibc 2.41 (Debian 13) takes C.UTF-8 for C (Debian 12's
-    did not)."""
-    return dict(built_locale(home, "en_US"), LANG="en_US.UTF-8", LANGUAGE=language)
+def by_language(home, language, locale="en_US"):
+    """LANGUAGE, as a user sets it over the system's locale: gettext heeds it only where that locale
+    is not C, and glibc 2.41 (Debian 13) takes C.UTF-8 for C (Debian 12's did not)."""
+    return dict(built_locale(home, locale), LANG=f"{locale}.UTF-8", LANGUAGE=language)
 
 
 class MenuByKeyboard(MenuTestCase):
@@ -108,8 +107,9 @@ class MenuByKeyboard(MenuTestCase):
 
     def test_a_language_the_app_lacks_keeps_gtks_words_in_english_too(self):
         # GTK has German for Undo and Copy, and for its About panel: it keeps them to itself, so the
-        # bar speaks one language. The application's own texts stay as written.
-        self.check(by_language(self.home, "de"), "en", description=DESCRIPTION["pt_BR"])
+        # bar speaks one language. The application's own texts stay as written. (A German system:
+        # GLib translates GTK's words whatever the program has under an English locale.)
+        self.check(by_language(self.home, "de", locale="de_DE"), "en", description=DESCRIPTION["pt_BR"])
 
     def test_enter_carries_out_the_item(self):
         self.service.panel_extra_html = REPORTS_WIDTH
