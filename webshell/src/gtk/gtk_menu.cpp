@@ -329,11 +329,12 @@ void name_by_text(GtkWidget* item) {
 void name_items_under(GtkWidget* widget) {
   if (GTK_IS_POPOVER_MENU(widget) && !g_object_get_data(G_OBJECT(widget), kNamesItems)) {
     g_object_set_data(G_OBJECT(widget), kNamesItems, GINT_TO_POINTER(TRUE));
-    g_signal_connect(widget, "map", G_CALLBACK(+[](GtkWidget* popover, gpointer) { name_items_under(popover); }),
-                     nullptr);
+    g_signal_connect(widget, "map",
+                     G_CALLBACK(+[](GtkWidget* popover, gpointer) { name_items_under(popover); }), nullptr);
   }
   if (is_menu_item(widget)) name_by_text(widget);
-  for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+  for (GtkWidget* child = gtk_widget_get_first_child(widget); child;
+       child = gtk_widget_get_next_sibling(child))
     name_items_under(child);
 }
 
