@@ -14,11 +14,18 @@ after warm-up rounds that are not counted:
                that sends the same message; LD_DEBUG=statistics of one launch of each
   size         the stripped executable (page inside) and the .deb from cpack
   url          the URL library's benchmark (url/bench), when this tree has it
-  live         the live panel: app and Chromium hand off from the intro to a stand-in admin panel on
-               loopback (live_panel.py); memory and CPU at --live-marks seconds after exec
+  live         panels users live in: app and Chromium hand off from the intro to a stand-in admin panel
+               on loopback (live_panel.py), one case per --live-panels shape; memory and CPU (the X
+               server's too) at --live-marks seconds after exec
+  shift        one panel for --shift-minutes (an hour with --shift-hour), read every minute: private
+               memory's growth per hour and the CPU kept using
+
+Every contender runs on the same 2 cores (--cores; by default the 2 quietest a 3 s look finds), and
+so does the display server; the bench itself keeps off them.
 
 Usage: bench/run [--runs N] [--warmup N] [--settle S] [--idle FROM,TO] [--only NAME,...] [--skip SECTION,...]
-                 [--live-runs N] [--live-marks S,S,...]
+                 [--live-runs N] [--live-marks S,S,...] [--live-panels NAME,...] [--live-panel NAME=SETTINGS]
+                 [--shift-minutes N | --shift-hour] [--shift-panel NAME] [--cores auto|none|A,B]
 """
 
 import argparse
@@ -35,13 +42,13 @@ from build import ROOT, build
 from displays import X11Display
 from frames import bench_frames, frame_rows, memory_notes
 from handover import bench_handover
-from live_panel import BUILD_DIR as LIVE_BUILD_DIR, bench_live, build_live
-from processes import Session, become_subreaper
+from live_panel import BUILD_DIR as LIVE_BUILD_DIR, PANELS, bench_live, bench_shift, build_live
+from processes import Session, become_subreaper, busy_share, core_times, quiet_cores, share_cores
 from sizes import bench_size
 from table import format_table
 from url_parser import bench_url
 
-SECTIONS = ("frame", "handover", "size", "url", "live")
+SECTIONS = ("frame", "handover", "size", "url", "live", "shift")
 
 
 def machine_line() -> str:
@@ -56,6 +63,19 @@ def machine_line() -> str:
     return (f"{time.strftime('%Y-%m-%d %H:%M')} · {os.cpu_count()} cores ({model}) · {mem / 1048576:.0f} GiB · "
             f"load {load[0]:.1f} at start · Xvfb 1920x1080x24 + openbox · WebKitGTK {webkit} · GTK {gtk} · "
             f"{chromium}")
+
+
+def choose_cores(text: str) -> tuple[set[int] | None, dict[int, float]]:
+    if text == "none":
+        return None, {}
+    if text == "auto":
+        print("looking for 2 quiet cores ...", file=sys.stderr, flush=True)
+        return quiet_cores(2)
+    cores = {int(v) for v in text.split(",")}
+    before = core_times()
+    time.sleep(1.0)
+    after = core_times()
+    return cores, {c: busy_share(before, after, c) for c in cores}
 
 
 def main() -> None:
@@ -77,6 +97,18 @@ def main() -> None:
     parser.add_argument("--live-runs", type=int, help="counted runs of the live panel (default: --runs, at most 3)")
     parser.add_argument("--live-marks", default="15,60,180", metavar="S,S,...",
                         help="seconds after exec at which the live panel is read (default 15,60,180)")
+    parser.add_argument("--live-panels", default=",".join(PANELS), metavar="NAME,...",
+                        help=f"the panels measured (default {','.join(PANELS)})")
+    parser.add_argument("--live-panel", action="append", default=[], metavar="NAME=rows=N,chart=S,poll=S,changed=N,rewrite=1",
+                        help="one more panel, or a named one changed (repeatable)")
+    parser.add_argument("--live-floors", action="store_true",
+                        help="the bare GTK 4 + WebKitGTK 6.0 and GTK 3 + WebKitGTK 4.1 windows in the panels too")
+    parser.add_argument("--shift-minutes", type=int, default=10, help="length of the shift (default 10)")
+    parser.add_argument("--shift-hour", action="store_true", help="a shift of an hour")
+    parser.add_argument("--shift-panel", default="live", choices=sorted(PANELS), help="the panel of the shift")
+    parser.add_argument("--shift-runs", type=int, default=1, help="counted shifts per contender (default 1)")
+    parser.add_argument("--cores", default="auto", metavar="auto|none|A,B",
+                        help="the cores every contender and the display run on (default: the 2 quietest)")
     parser.add_argument("--build-dir", default=str(ROOT / "build-bench"))
     parser.add_argument("--live-build-dir", default=str(LIVE_BUILD_DIR),
                         help="the app built for the stand-in panel's origin")
@@ -89,13 +121,17 @@ def main() -> None:
     if not args.no_build:
         if not skip >= set(SECTIONS) - {"live"}:  # some section runs the usual bench build
             build(build_dir)
-        if "live" not in skip:
+        if not skip >= {"live", "shift"}:
             build_live(live_build_dir)
 
+    cores, shares = choose_cores(args.cores)
     become_subreaper()
     # The e2e tests' display: Xvfb and openbox are our children, kept out of every contender's tree.
     display = X11Display("1920x1080")
-    session = Session(display.env, display.pids())
+    if cores:
+        share_cores(display.pids(), cores)
+    session = Session(display.env, display.pids(), cores, display.processes[0].pid)
+    started = core_times()
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     header = ["measure", "contender", "runs", "median", "spread (min–max)", "ratio", "goal", "met"]
     rows, notes = [], []
@@ -121,10 +157,20 @@ def main() -> None:
             print("live panel ...", file=sys.stderr, flush=True)
             r, n = bench_live(live_build_dir, session, args)
             rows, notes = rows + r, notes + n
+        if "shift" not in skip:
+            print("shift ...", file=sys.stderr, flush=True)
+            warmed = "live" not in skip and args.shift_panel in args.live_panels.split(",")
+            r, n = bench_shift(live_build_dir, session, args, warmed)
+            rows, notes = rows + r, notes + n
     finally:
         session.close()
         display.close()
     print(machine)
+    if cores:
+        ended = core_times()
+        print("contenders and display on cores " + ", ".join(
+            f"{c} (busy {shares[c]:.0%} just before, {busy_share(started, ended, c):.0%} over the run)"
+            for c in sorted(cores)))
     plan = []
     if "frame" not in skip:
         plan.append(f"first frame and memory: {args.runs} counted runs each after {args.warmup} warm-up "

@@ -1,4 +1,5 @@
 """First frame, memory and idle CPU: the contenders launched in turn, run by run."""
+import os
 import re
 import select
 import shlex
@@ -36,17 +37,21 @@ class Contender:
     frame: Series = field(default_factory=Series)
     memory: Series = field(default_factory=Series)  # KiB
     cpu: Series = field(default_factory=Series)  # ms, whole tree, exec to the memory reading
+    display_cpu: Series = field(default_factory=Series)  # ms, the X server over the same time
     idle: Series = field(default_factory=Series)  # CPU-seconds per second of the whole tree, idle window
     parts: dict = field(default_factory=dict)  # process name -> (PSS KiB, processes) per run
     idle_parts: dict = field(default_factory=dict)  # process name -> idle CPU-seconds per second, per run
 
 
 def chromium_argv(profile: Path, page: Path) -> list[str] | None:
-    """Chromium showing `page` as an app window of the app's size, or None without Chromium."""
+    """Chromium showing `page` as an app window of the app's size, or None without Chromium. It plays
+    the intro's sound as the app does (a page's sound before any click is otherwise refused);
+    its sandbox is off only for root, who cannot have it."""
     chromium = shutil.which("chromium")
-    return [chromium, "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-            "--disable-component-update", "--disable-sync", f"--user-data-dir={profile}",
-            "--window-size=1280,800", f"--app={page.as_uri()}"] if chromium else None
+    as_root = ["--no-sandbox"] if os.geteuid() == 0 else []
+    return [chromium, *as_root, "--disable-gpu", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required",
+            f"--user-data-dir={profile}", "--window-size=1280,800", f"--app={page.as_uri()}"] if chromium else None
 
 
 def contenders(build_dir: Path, session: Session, only: set[str] | None, extras: list[str]) -> list[Contender]:
@@ -92,14 +97,15 @@ def run_once(c: Contender, session: Session, watch: Path, settle: float, idle: t
     watcher = subprocess.Popen([str(watch), PAGE_BACKGROUND, "600", str(timeout)], stdout=subprocess.PIPE,
                                text=True, env=session.env)
     session.helpers.add(watcher.pid)
-    frame_ms = memory = cpu = idle_rate = None
+    frame_ms = memory = cpu = display_cpu = idle_rate = None
     try:
         if read_line(watcher.stdout, timeout) != "ready":
             if record:
                 c.frame.failures += 1
             return "the screen never cleared of the last frame"
         t0 = time.monotonic_ns()
-        proc = subprocess.Popen(c.argv, env={**session.env, **c.env}, stdout=log, stderr=log)
+        display_before = session.display_cpu_ms()
+        proc = session.launch(c.argv, env={**session.env, **c.env}, stdout=log, stderr=log)
         seen = read_line(watcher.stdout, timeout + 2)
         frame_ms = (int(seen.split()[1]) - t0) / 1e6 if seen.startswith("frame ") else None
         if settle > 0:
@@ -109,6 +115,7 @@ def run_once(c: Contender, session: Session, watch: Path, settle: float, idle: t
         if not exited and settle > 0:
             by_pid = {p: pss_kib(p) for p in tree}
             memory, cpu = sum(by_pid.values()), sum(cpu_ms(p) for p in tree)
+            display_cpu = session.display_cpu_ms() - display_before
             parts: dict[str, tuple[int, int]] = {}
             for pid, kib in by_pid.items():
                 total, count = parts.get(command_name(pid), (0, 0))
@@ -137,7 +144,8 @@ def run_once(c: Contender, session: Session, watch: Path, settle: float, idle: t
         watcher.wait()
         session.helpers.discard(watcher.pid)
     if record:
-        for series, value in ((c.frame, frame_ms), (c.memory, memory), (c.cpu, cpu), (c.idle, idle_rate)):
+        for series, value in ((c.frame, frame_ms), (c.memory, memory), (c.cpu, cpu),
+                              (c.display_cpu, display_cpu), (c.idle, idle_rate)):
             if value is None and (series is c.frame or (series is c.idle and idle) or
                                   (series is not c.idle and settle > 0)):
                 series.failures += 1
@@ -177,6 +185,8 @@ def references(name: str, kind: str) -> list[tuple[str, str, str | None]]:
         return [("bare", "bare", "memory_vs_bare"), ("chromium --app", "Chromium", "memory_vs_chromium")]
     if name == "app" and kind == "cpu":
         return [("bare", "bare", None), ("chromium --app", "Chromium", "cpu_vs_chromium")]
+    if kind == "display_cpu":
+        return [("chromium --app", "Chromium", None)] if name != "chromium --app" else []
     if kind == "idle":
         return [("chromium --app", "Chromium", None)] if name != "chromium --app" else []
     if name == f"app [{LEAN}]" and kind in ("frame", "memory"):
@@ -190,7 +200,8 @@ def frame_rows(lineup: list[Contender]) -> list[list[str]]:
     by_name = {c.name: c for c in lineup}
     rows = []
     measures = (("frame", "first frame", "ms", 1.0), ("memory", "memory (PSS)", "MB", 1024.0),
-                ("cpu", "CPU, whole tree", "ms", 1.0), ("idle", "idle CPU, whole tree", "CPU-s/s", 1.0))
+                ("cpu", "CPU, whole tree", "ms", 1.0), ("display_cpu", "CPU, X server", "ms", 1.0),
+                ("idle", "idle CPU, whole tree", "CPU-s/s", 1.0))
     for kind, measure, unit, scale in measures:
         for c in lineup:
             s = getattr(c, kind)

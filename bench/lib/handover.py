@@ -24,10 +24,16 @@ def connectable(path: str) -> bool:
             return False
 
 
-def timed_launch(argv: list[str], env: dict, timeout: float = 10.0) -> tuple[float | None, float, int]:
-    """Wall ms from exec to exit (None unless exit 0), CPU ms, exit status."""
+def timed_launch(argv: list[str], env: dict, cores: set[int] | None,
+                 timeout: float = 10.0) -> tuple[float | None, float, int]:
+    """Wall ms from exec to exit (None unless exit 0), CPU ms, exit status. The launch runs on
+    `cores` (the thread that spawns it moves there for the moment: a child takes its affinity)."""
+    own = os.sched_getaffinity(0)
+    if cores:
+        os.sched_setaffinity(0, cores)
     start = time.perf_counter_ns()
     pid = os.posix_spawn(argv[0], argv, env)
+    os.sched_setaffinity(0, own)
     timer = threading.Timer(timeout, lambda: os.kill(pid, signal.SIGKILL) if not done.is_set() else None)
     done = threading.Event()
     timer.start()
@@ -73,7 +79,7 @@ def bench_handover(build_dir: Path, session: Session, args) -> tuple[list[list[s
     if connectable(sock):
         sys.exit(f"another instance already listens on {sock}; stop it first")
     log = open(session.tmp / "first-instance.log", "a")
-    first = subprocess.Popen([exe], env=session.env, stdout=log, stderr=log)
+    first = session.launch([exe], stdout=log, stderr=log)
     session.helpers.add(first.pid)
     # The linked clients are diagnostics: the C client loading the app's libraries, and only the
     # libraries of the app's portable part (what a launch that defers GTK and WebKit would load).
@@ -92,7 +98,7 @@ def bench_handover(build_dir: Path, session: Session, args) -> tuple[list[list[s
         time.sleep(3)  # let the first instance finish its own start-up
         for round_ in range(args.warmup + args.handover_runs):
             for argv, wall, cpu in contenders.values():
-                ms, cpu_ms, code = timed_launch(argv, session.env)
+                ms, cpu_ms, code = timed_launch(argv, session.env, session.cores)
                 if code != 0:  # it did not hand over; end whatever it left running
                     session.stop(session.own_tree(None))
                 if round_ < args.warmup:

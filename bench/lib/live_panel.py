@@ -1,9 +1,15 @@
-"""The live panel: the app and Chromium `--app` start on the same intro, hand off to the stand-in
-panel (panel_standin.py) on loopback and live in it; memory and CPU are read at marks after exec.
+"""Panels users live in: the app and Chromium `--app` start on the same intro, hand off to the
+stand-in panel (panel_standin.py) on loopback and live in it; memory and CPU are read at marks
+after exec.
 
-At every mark (15, 60 and 180 s by default) each launch's tree is read: PSS and private memory (the
-anonymous part of PSS) by process kind, process counts and CPU time; from the CPU come each phase
-between marks and the last minute. A launch counts only once its panel reported its table on screen.
+Each case is one shape of the stand-in: the live panel (400 rows, the chart every 5 s, a poll that
+edits 8 rows), the heavy one (5,000 rows, the chart every second), and the same two with a poll that
+rewrites 20 rows and the counters whole. At every mark (15, 60 and 180 s by default) each launch's
+tree is read: PSS and private memory by process kind, process counts and CPU time, and the X
+server's CPU since exec; from the CPU come each phase between marks and the last minute. The
+shift keeps one panel open for many minutes and reads the same every minute: private memory's
+growth per hour and the CPU it keeps using. A launch counts only once its panel reported its table
+on screen.
 """
 import statistics
 import subprocess
@@ -14,7 +20,7 @@ from pathlib import Path
 
 from build import ROOT, app_executable, build
 from frames import chromium_argv
-from panel_standin import PANEL_PATH, ROWS, PanelServer
+from panel_standin import PANEL_PATH, PanelServer, Shape
 from processes import Session, cpu_ms, memory_kib, process_kind
 from table import GOALS, Series, ratio_cell, series_cells
 
@@ -23,11 +29,44 @@ BUILD_DIR = ROOT / "build-bench-live"
 LAST_WINDOW = 60.0  # seconds before the last mark: the panel settled and live
 SAMPLE_EVERY = 0.5  # seconds between CPU samples
 REFERENCE = "chromium --app"
+PANELS = {
+    "live": Shape(),
+    "heavy": Shape(rows=5000, chart_every=1.0),
+    "rewrite": Shape(changed=20, rewrite=True),
+    "rewrite-heavy": Shape(rows=5000, chart_every=1.0, changed=20, rewrite=True),
+}
+SHIFT_SETTLED = 3  # minutes before the shift's growth and CPU are read: start and settling left out
+
+
+# The engine's floors on the app's path without a GPU: GTK's cairo renderer, WebKit not compositing,
+# no GL in GDK (GTK 4.8's switch; later GTK 4 reads GDK_DISABLE) and none for WebKit's display.
+LIGHT_PATH = {"GSK_RENDERER": "cairo", "WEBKIT_DISABLE_COMPOSITING_MODE": "1", "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+              "WEBKIT_WEB_RENDER_DEVICE_FILE": "/dev/null", "GDK_DEBUG": "gl-disable", "GDK_DISABLE": "gl"}
+FLOORS = {"bare": "bench_bare_window", "bare GTK 3": "bench_bare_window_gtk3"}
 
 
 def build_live(build_dir: Path) -> None:
-    """The app alone, built for the stand-in's origin (the intro hands off there)."""
-    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel",))
+    """The app built for the stand-in's origin (the intro hands off there), and the bare windows."""
+    build(build_dir, f"http://127.0.0.1:{PORT}", ("zunivela-painel", "bench_bare_window", "bench_damage_meter"))
+    if subprocess.run(["pkg-config", "--exists", "gtk+-3.0", "webkit2gtk-4.1"]).returncode == 0:
+        build(build_dir, f"http://127.0.0.1:{PORT}", ("bench_bare_window_gtk3",))
+
+
+def panels(names: str, custom: list[str] = ()) -> dict[str, Shape]:
+    """Panels by name (`live,heavy`), then `NAME=rows=2000,chart=2,...` ones (settings over the
+    named panel's, or the live panel's)."""
+    chosen = {}
+    for name in filter(None, names.split(",")):
+        if name not in PANELS:
+            raise SystemExit(f"no panel named {name!r} (one of {', '.join(PANELS)})")
+        chosen[name] = PANELS[name]
+    for entry in custom:
+        name, _, settings = entry.partition("=")
+        try:
+            chosen[name] = Shape.parse(settings, PANELS.get(name))
+        except ValueError as error:
+            raise SystemExit(f"--live-panel {entry}: {error}")
+    return chosen
 
 
 @dataclass
@@ -35,6 +74,7 @@ class Reading:
     """A tree at one moment after exec."""
     tree_cpu_ms: float  # every process of the tree, ended ones included
     cpu_by_kind: dict[str, float]  # CPU ms by process kind, ended processes included
+    display_cpu_ms: float = 0.0  # the X server since exec
     memory: dict[str, list[tuple[int, int]]] = field(default_factory=dict)  # kind -> (PSS, private) KiB each
 
     def memory_total(self, column: int) -> int:
@@ -63,6 +103,7 @@ class TreeCpu:
         self.session, self.root = session, root
         self.live: dict[int, tuple[float, str]] = {}  # pid -> (own CPU ms, kind)
         self.ended: list[tuple[float, str]] = []
+        self.display_start = session.display_cpu_ms()
 
     def sample(self) -> set[int]:
         tree = self.session.own_tree(self.root)
@@ -76,7 +117,7 @@ class TreeCpu:
         by_kind: dict[str, float] = {}
         for own, kind in [*self.live.values(), *self.ended]:
             by_kind[kind] = by_kind.get(kind, 0.0) + own
-        return Reading(sum(by_kind.values()), by_kind)
+        return Reading(sum(by_kind.values()), by_kind, self.session.display_cpu_ms() - self.display_start)
 
 
 def stops_for(marks: list[float]) -> tuple[list[float], float]:
@@ -92,7 +133,7 @@ def run_once(c: Contender, session: Session, server: PanelServer, marks: list[fl
     stops, _ = stops_for(marks)
     readings: dict[float, Reading] = {}
     t0 = time.monotonic()
-    proc = subprocess.Popen(c.argv, env=session.env, stdout=log, stderr=log)
+    proc = session.launch(c.argv, stdout=log, stderr=log)
     cpu = TreeCpu(session, proc.pid)
     tree: set[int] = set()
     try:
@@ -121,11 +162,12 @@ def run_once(c: Contender, session: Session, server: PanelServer, marks: list[fl
     last = readings[marks[-1]]
     return (f"panel shown at {ready:.1f} s, {server.polls} polls; at {marks[-1]:g} s "
             f"{last.memory_total(0) / 1024:.0f} MiB PSS, {last.memory_total(1) / 1024:.0f} MiB private, "
-            f"CPU {last.tree_cpu_ms / 1000:.1f} s")
+            f"CPU {last.tree_cpu_ms / 1000:.1f} s, X server {last.display_cpu_ms / 1000:.1f} s")
 
 
-def bench_live(build_dir: Path, session: Session, args) -> tuple[list[list[str]], list[str]]:
-    marks = sorted(float(v) for v in args.live_marks.split(","))
+def lineup_for(build_dir: Path, session: Session, args) -> list[Contender]:
+    """The app, its variants and Chromium, each with its own profile (kept across cases and rounds,
+    as a user's is)."""
     page = build_dir / "desktop" / "generated" / "index.html"  # the intro, handing off to the stand-in
     chromium = chromium_argv(session.tmp / "chromium-live", page)
     app = str(app_executable(build_dir))
@@ -133,26 +175,65 @@ def bench_live(build_dir: Path, session: Session, args) -> tuple[list[list[str]]
     for extra in args.live_extra:  # "NAME=VAR=VALUE ...": the app in another environment, for comparisons
         name, _, assignments = extra.partition("=")
         lineup.append(Contender(f"app [{name}]", ["env", *assignments.split(), app]))
-    lineup += [Contender(REFERENCE, chromium)] if chromium else []
+    if args.live_floors:  # the bare windows on the same intro, on the app's light path
+        light = [f"{k}={v}" for k, v in LIGHT_PATH.items()]
+        for name, target in FLOORS.items():
+            if (build_dir / "bench" / target).exists():
+                lineup.append(Contender(name, ["env", *light, str(build_dir / "bench" / target), str(page)]))
+    return lineup + ([Contender(REFERENCE, chromium)] if chromium else [])
+
+
+def play(lineup: list[Contender], session: Session, server: PanelServer, marks: list[float], warmup: int,
+         runs: int, log, label: str) -> None:
+    """Warm-up rounds, then counted ones, the contenders interleaved."""
+    for round_ in range(warmup + runs):
+        counted = round_ >= warmup
+        for c in lineup:
+            status = run_once(c, session, server, marks, counted, log)
+            print(f"  {label} round {round_ + 1 - warmup if counted else 'warm-up'}: {c.name}: {status}",
+                  file=sys.stderr, flush=True)
+            time.sleep(0.5)
+
+
+def bench_live(build_dir: Path, session: Session, args) -> tuple[list[list[str]], list[str]]:
+    marks = sorted(float(v) for v in args.live_marks.split(","))
+    runs = args.live_runs if args.live_runs is not None else min(args.runs, 3)
+    chosen = panels(args.live_panels, args.live_panel)
     server = PanelServer(PORT)
     log = open(session.tmp / "live.log", "a")
-    runs = args.live_runs if args.live_runs is not None else min(args.runs, 3)
+    rows, notes = [], []
     try:
-        for round_ in range(args.warmup + runs):
-            counted = round_ >= args.warmup
-            for c in lineup:
-                status = run_once(c, session, server, marks, counted, log)
-                print(f"  round {round_ + 1 - args.warmup if counted else 'warm-up'}: {c.name}: {status}",
-                      file=sys.stderr, flush=True)
-                time.sleep(0.5)
+        for name, shape in chosen.items():
+            server.use(shape)
+            lineup = lineup_for(build_dir, session, args)
+            play(lineup, session, server, marks, args.warmup, runs, log, f"{name} panel")
+            rows += live_rows(lineup, marks, f"{name} panel")
+            notes.append(f"{name} panel: the stand-in at {server.origin}{PANEL_PATH} ({server.panel.modules} modules "
+                         f"in two bundles, {server.panel.js_bytes / 1e6:.2f} MB of JavaScript, {shape.describe()}, "
+                         f"DejaVu web fonts); {runs} counted run(s) each after {args.warmup} warm-up round(s), "
+                         f"interleaved")
+            notes += live_notes(lineup, marks, f"{name} panel")
     finally:
         server.close()
-    notes = [f"live panel: the stand-in at {server.origin}{PANEL_PATH} ({server.panel.modules} modules in two "
-             f"bundles, {server.panel.js_bytes / 1e6:.2f} MB of JavaScript, a {ROWS}-row table, a canvas chart "
-             f"redrawn every 5 s, a JSON poll every 10 s, DejaVu web fonts); both start on the intro built for "
-             f"that origin; {runs} counted run(s) each after {args.warmup} warm-up round(s), interleaved; "
-             f"private = the anonymous part of PSS"]
-    return live_rows(lineup, marks), notes + live_notes(lineup, marks)
+    return rows, notes
+
+
+def bench_shift(build_dir: Path, session: Session, args, warmed: bool) -> tuple[list[list[str]], list[str]]:
+    """One long visit of a panel per contender, read every minute. `warmed`: the live cases ran
+    this panel already, so both contenders' caches hold it."""
+    minutes = 60 if args.shift_hour else args.shift_minutes
+    marks = [60.0 * m for m in range(1, minutes + 1)]
+    name, shape = next(iter(panels(args.shift_panel).items()))
+    server = PanelServer(PORT, shape=shape)
+    log = open(session.tmp / "shift.log", "a")
+    lineup = lineup_for(build_dir, session, args)
+    try:
+        if not warmed:  # fill both caches first
+            play(lineup, session, server, [20.0], 1, 0, log, f"shift ({name} panel)")
+        play(lineup, session, server, marks, 0, args.shift_runs, log, f"shift ({name} panel)")
+    finally:
+        server.close()
+    return shift_rows(lineup, marks), shift_notes(lineup, marks, name, shape, args.shift_runs)
 
 
 def median_of(c: Contender, value) -> Series:
@@ -170,29 +251,16 @@ def window_rate(readings: dict[float, Reading], marks: list[float], by) -> float
     return (by(readings[marks[-1]]) - before) / 1000 / (marks[-1] - start)
 
 
-def live_rows(lineup: list[Contender], marks: list[float]) -> list[list[str]]:
+def measure_rows(lineup: list[Contender], measures) -> list[list[str]]:
+    """(measure, unit, value of one run's readings, goal) rows, each contender against Chromium."""
     reference = next((c for c in lineup if c.name == REFERENCE), None)
-    _, start = stops_for(marks)
-    measures = [("live panel: table shown", "ms", lambda r: None, None)]
-    for m in marks:
-        measures.append((f"live panel: tree PSS at {m:g} s", "MB", lambda r, m=m: r[m].memory_total(0) * 1024, None))
-        goal = "live_private_vs_chromium" if m == marks[-1] else None
-        measures.append((f"live panel: private at {m:g} s", "MB", lambda r, m=m: r[m].memory_total(1) * 1024, goal))
-    for a, b in phases(marks):
-        measures.append((f"live panel: tree CPU {a:g}–{b:g} s", "ms",
-                         lambda r, a=a, b=b: r[b].tree_cpu_ms - (r[a].tree_cpu_ms if a else 0.0),
-                         "live_cpu_vs_chromium"))
-    measures.append((f"live panel: tree CPU, last {marks[-1] - start:g} s", "CPU-s/s",
-                     lambda r: window_rate(r, marks, lambda x: x.tree_cpu_ms), "live_cpu_vs_chromium"))
-    measures.append((f"live panel: processes at {marks[-1]:g} s", "processes",
-                     lambda r: r[marks[-1]].processes(), None))
     rows = []
     for measure, unit, value, goal in measures:
         for c in lineup:
-            s = Series(c.ready.values, c.failures) if measure.endswith("table shown") else median_of(c, value)
+            s = Series(c.ready.values, c.failures) if value is None else median_of(c, value)
             ref = None
             if reference and c is not reference:
-                ref = reference.ready if measure.endswith("table shown") else median_of(reference, value)
+                ref = reference.ready if value is None else median_of(reference, value)
             ratio, met = ratio_cell(s.median(), ref.median() if ref else None, "Chromium",
                                     GOALS.get(goal) if goal else None)
             goal_text = f"≤{GOALS[goal]:.2f}× Chromium" if goal and c is not reference else ""
@@ -200,7 +268,30 @@ def live_rows(lineup: list[Contender], marks: list[float]) -> list[list[str]]:
     return rows
 
 
-def live_notes(lineup: list[Contender], marks: list[float]) -> list[str]:
+def live_rows(lineup: list[Contender], marks: list[float], label: str) -> list[list[str]]:
+    _, start = stops_for(marks)
+    measures = [(f"{label}: table shown", "ms", None, None)]
+    for m in marks:
+        measures.append((f"{label}: tree PSS at {m:g} s", "MB", lambda r, m=m: r[m].memory_total(0) * 1024, None))
+        goal = "live_private_vs_chromium" if m == marks[-1] else None
+        measures.append((f"{label}: private at {m:g} s", "MB", lambda r, m=m: r[m].memory_total(1) * 1024, goal))
+    for a, b in phases(marks):
+        measures.append((f"{label}: tree CPU {a:g}–{b:g} s", "ms",
+                         lambda r, a=a, b=b: r[b].tree_cpu_ms - (r[a].tree_cpu_ms if a else 0.0),
+                         "live_cpu_vs_chromium" if a else "live_start_cpu_vs_chromium"))
+    measures.append((f"{label}: tree CPU, last {marks[-1] - start:g} s", "CPU-s/s",
+                     lambda r: window_rate(r, marks, lambda x: x.tree_cpu_ms), "live_cpu_vs_chromium"))
+    for a, b in phases(marks):
+        measures.append((f"{label}: X server CPU {a:g}–{b:g} s", "ms",
+                         lambda r, a=a, b=b: r[b].display_cpu_ms - (r[a].display_cpu_ms if a else 0.0), None))
+    measures.append((f"{label}: X server CPU, last {marks[-1] - start:g} s", "CPU-s/s",
+                     lambda r: window_rate(r, marks, lambda x: x.display_cpu_ms), None))
+    measures.append((f"{label}: processes at {marks[-1]:g} s", "processes",
+                     lambda r: r[marks[-1]].processes(), None))
+    return measure_rows(lineup, measures)
+
+
+def live_notes(lineup: list[Contender], marks: list[float], label: str) -> list[str]:
     notes = []
     for c in lineup:
         if not c.runs:
@@ -220,7 +311,7 @@ def live_notes(lineup: list[Contender], marks: list[float]) -> list[str]:
                             for i in range(count)]
                     text += " [" + ", ".join(f"{a:.1f}/{b:.1f}" for a, b in each) + "]"
                 listed.append(text)
-            notes.append(f"live, {c.name} at {m:g} s (median MB PSS/private): " + ", ".join(listed))
+            notes.append(f"{label}, {c.name} at {m:g} s (median MB PSS/private): " + ", ".join(listed))
     _, start = stops_for(marks)
     for c in lineup:
         if not c.runs:
@@ -235,8 +326,68 @@ def live_notes(lineup: list[Contender], marks: list[float]) -> list[str]:
             if max(spent) >= 0.005:
                 listed.append(f"{kind} " + "/".join(f"{v:.2f}" for v in spent) + f"; {rate:.3f}")
         spans = "/".join(f"{a:g}–{b:g}" for a, b in phases(marks))
-        notes.append(f"live CPU by process kind, {c.name} (median CPU-s in {spans} s; CPU-s/s over the last "
+        notes.append(f"{label}, CPU by process kind, {c.name} (median CPU-s in {spans} s; CPU-s/s over the last "
                      f"{marks[-1] - start:g} s): " + ", ".join(listed))
-    notes.append("live, polls answered per run: " + "; ".join(f"{c.name} {', '.join(map(str, c.polls)) or '-'}"
-                                                             for c in lineup))
+    notes.append(f"{label}, polls answered per run: " +
+                 "; ".join(f"{c.name} {', '.join(map(str, c.polls)) or '-'}" for c in lineup))
+    return notes
+
+
+def slope_per_hour(readings: dict[float, Reading], marks: list[float]) -> float:
+    """Private memory's growth in bytes per hour: the least-squares line through the minute readings
+    once the panel has settled."""
+    settled = [m for m in marks if m >= 60.0 * SHIFT_SETTLED] or marks
+    if len(settled) < 2:
+        return 0.0
+    xs, ys = settled, [readings[m].memory_total(1) * 1024 for m in settled]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sum((x - mx) ** 2 for x in xs) * 3600
+
+
+def settled_rate(readings: dict[float, Reading], marks: list[float], by) -> float:
+    """CPU-s per second from the settled minute to the shift's end."""
+    start = next((m for m in marks if m >= 60.0 * SHIFT_SETTLED), marks[0])
+    return (by(readings[marks[-1]]) - by(readings[start])) / 1000 / max(1.0, marks[-1] - start)
+
+
+def shift_rows(lineup: list[Contender], marks: list[float]) -> list[list[str]]:
+    settled = int(next((m for m in marks if m >= 60.0 * SHIFT_SETTLED), marks[0]) // 60)
+    end = int(marks[-1] // 60)
+    measures = [(f"shift: private at {settled} min", "MB", lambda r: r[60.0 * settled].memory_total(1) * 1024, None),
+                (f"shift: private at {end} min", "MB", lambda r: r[marks[-1]].memory_total(1) * 1024,
+                 "live_private_vs_chromium"),
+                (f"shift: tree CPU {settled}–{end} min", "CPU-s/s",
+                 lambda r: settled_rate(r, marks, lambda x: x.tree_cpu_ms), "live_cpu_vs_chromium"),
+                (f"shift: X server CPU {settled}–{end} min", "CPU-s/s",
+                 lambda r: settled_rate(r, marks, lambda x: x.display_cpu_ms), None)]
+    rows = measure_rows(lineup, measures)
+    reference = next((c for c in lineup if c.name == REFERENCE and c.runs), None)
+    ref_slope = statistics.median(slope_per_hour(r, marks) for r in reference.runs) if reference else None
+    for c in lineup:
+        if not c.runs:
+            rows.append([f"shift: private growth {settled}–{end} min", c.name, "0", "-", "-", "", "", ""])
+            continue
+        slopes = [slope_per_hour(r, marks) for r in c.runs]
+        median = statistics.median(slopes)
+        cells = [f"{len(slopes)}", f"{median / 1e6:+.1f} MB/h",
+                 f"{min(slopes) / 1e6:+.1f} MB/h–{max(slopes) / 1e6:+.1f} MB/h"]
+        if c is reference or ref_slope is None:
+            rows.append([f"shift: private growth {settled}–{end} min", c.name, *cells, "", "", ""])
+            continue
+        met = "yes" if median <= max(ref_slope, 0.0) else "NO"
+        rows.append([f"shift: private growth {settled}–{end} min", c.name, *cells,
+                     f"{(median - ref_slope) / 1e6:+.1f} MB/h against Chromium", "≤ Chromium's", met])
+    return rows
+
+
+def shift_notes(lineup: list[Contender], marks: list[float], name: str, shape: Shape, runs: int) -> list[str]:
+    notes = [f"shift: the {name} panel ({shape.describe()}) for {len(marks)} minutes, {runs} run(s) each, "
+             f"read every minute; growth is the least-squares slope of private memory from minute "
+             f"{SHIFT_SETTLED} on"]
+    for c in lineup:
+        for i, r in enumerate(c.runs):
+            private = " ".join(f"{r[m].memory_total(1) * 1024 / 1e6:.0f}" for m in marks)
+            cpu = " ".join(f"{(r[b].tree_cpu_ms - (r[a].tree_cpu_ms if a else 0.0)) / 1000:.2f}"
+                           for a, b in phases(marks))
+            notes.append(f"shift, {c.name} run {i + 1}: private MB by minute {private}; tree CPU-s by minute {cpu}")
     return notes

@@ -1,13 +1,17 @@
 """A stand-in for the admin panel users live in, generated here and served on loopback.
 
 Deterministic (one seed): about 1.5 MB of JavaScript in two bundles whose modules all run at start,
-a 400-row table, a canvas chart redrawn every 5 s, a JSON poll every 10 s that changes a few rows,
-and web fonts taken from Debian's DejaVu package. The panel reports when its table is on screen, so
-a run whose hand-off never reached it is not counted.
+a table (400 rows by default), a canvas chart redrawn every few seconds, a JSON poll that changes a
+few rows and the counters, and web fonts taken from Debian's DejaVu package. Its shape (rows, chart
+and poll rates, rows changed per poll, and whether a poll edits the changed cells' text or rewrites
+the rows and the counters whole, as a panel that re-renders from a template does) is a `Shape`. The
+panel reports when its table is on screen, so a run whose hand-off never reached it is not counted.
 
-Look at it alone:  python3 bench/lib/panel_standin.py --port 47360   (then open /zodozu/)
+Look at it alone:  python3 bench/lib/panel_standin.py --port 47360 [--rows 5000 --chart-every 1
+                   --changed 20 --rewrite]   (then open /zodozu/)
 """
 import argparse
+import dataclasses
 import hashlib
 import json
 import random
@@ -20,10 +24,40 @@ from pathlib import Path
 PANEL_PATH = "/zodozu/"
 JS_BYTES = 1_500_000
 VENDOR_SHARE = 0.65  # of the JavaScript in the vendor bundle, the rest in the app's own
-ROWS = 400
-CHANGED_PER_POLL = 8
 FONT_FOLDER = Path("/usr/share/fonts/truetype/dejavu")  # fonts-dejavu-core
 FONTS = {"sans": "DejaVuSans.ttf", "sans-bold": "DejaVuSans-Bold.ttf", "mono": "DejaVuSansMono.ttf"}
+
+
+@dataclass(frozen=True)
+class Shape:
+    """How big and how busy the panel is."""
+    rows: int = 400
+    chart_every: float = 5.0  # seconds between redraws of the chart
+    poll_every: float = 10.0  # seconds between polls
+    changed: int = 8  # rows a poll changes
+    rewrite: bool = False  # a poll replaces the changed rows and the counters instead of editing their text
+
+    def describe(self) -> str:
+        how = "rewrites" if self.rewrite else "changes"
+        return (f"a {self.rows}-row table, a canvas chart redrawn every {self.chart_every:g} s, a JSON poll every "
+                f"{self.poll_every:g} s that {how} {self.changed} rows and the counters")
+
+    @staticmethod
+    def parse(text: str, base: "Shape | None" = None) -> "Shape":
+        """`rows=5000,chart=1,poll=10,changed=20,rewrite=1`, any of them, over `base`."""
+        keys = {"rows": ("rows", int), "chart": ("chart_every", float), "poll": ("poll_every", float),
+                "changed": ("changed", int), "rewrite": ("rewrite", lambda v: v not in ("0", "no", "false"))}
+        values = {}
+        for item in filter(None, text.split(",")):
+            key, _, value = item.partition("=")
+            if key not in keys:
+                raise ValueError(f"unknown panel setting {key!r} (one of {', '.join(keys)})")
+            field_name, kind = keys[key]
+            values[field_name] = kind(value)
+        shape = dataclasses.replace(base or Shape(), **values)
+        if shape.rows < 1 or shape.changed < 0 or shape.chart_every <= 0 or shape.poll_every <= 0:
+            raise ValueError("a panel needs a row or more, no negative change and rates above zero")
+        return shape
 
 SYLLABLES = ["ba", "ce", "di", "fo", "gu", "la", "me", "ni", "po", "ru", "sa", "te", "vi", "zo", "xa",
              "lu", "pe", "qui", "ra", "so", "ta", "na", "mo", "de", "li", "ca", "ro", "ze", "bi", "fa"]
@@ -214,6 +248,10 @@ APP_MAIN = r"""
   var money = __require(1).format_0;
   var rowsById = new Map();
   var series = [];
+  var REWRITE = __REWRITE__;
+  function escaped(text) {
+    return String(text).replace(/[&<>"]/g, function (c) { return "&#" + c.charCodeAt(0) + ";"; });
+  }
 
   function cell(row, text, className) {
     var td = document.createElement("td");
@@ -230,8 +268,42 @@ APP_MAIN = r"""
     row.appendChild(td);
     return badge;
   }
+  // A row from its template, as a panel that re-renders does: every cell anew.
+  function rowFromTemplate(o) {
+    var tr = document.createElement("tr");
+    tr.innerHTML = '<td class="mono">#' + o.id + "</td><td>" + escaped(o.customer) + '</td><td><span class="badge ' +
+      STATUS_CLASS[o.status] + '">' + escaped(o.status) + '</span></td><td class="num mono">' +
+      escaped(money(o.value, { prefix: "R$ ", full: true })) + '</td><td class="mono">' + o.placed + "</td><td>" +
+      escaped(o.courier) + "</td><td>" + escaped(o.district) + '</td><td class="num">' + o.minutes + " min</td>";
+    return tr;
+  }
+  function renderKpis(kpis) {
+    var labels = { open: "Em aberto", late: "Atrasados", couriers: "Entregadores", revenue: "Faturamento" };
+    document.getElementById("kpis").innerHTML = Object.keys(labels).map(function (key) {
+      return '<div class="kpi">' + labels[key] + '<b id="kpi-' + key + '">' + escaped(kpis[key]) + "</b></div>";
+    }).join("");
+  }
+  function rewritePoll(status) {
+    renderKpis(status.kpis);
+    status.changed.forEach(function (c) {
+      var row = rowsById.get(c.id);
+      if (!row) return;
+      var order = Object.assign({}, row.order, { status: c.status, value: c.value, minutes: c.minutes });
+      var tr = rowFromTemplate(order);
+      row.tr.parentNode.replaceChild(tr, row.tr);
+      rowsById.set(c.id, { order: order, tr: tr });
+    });
+  }
   function renderTable(orders) {
     var body = document.getElementById("orders");
+    if (REWRITE) {
+      orders.forEach(function (o) {
+        var tr = rowFromTemplate(o);
+        body.appendChild(tr);
+        rowsById.set(o.id, { order: o, tr: tr });
+      });
+      return;
+    }
     orders.forEach(function (o) {
       var tr = document.createElement("tr");
       cell(tr, "#" + o.id, "mono");
@@ -247,6 +319,12 @@ APP_MAIN = r"""
     });
   }
   function applyPoll(status) {
+    if (REWRITE) rewritePoll(status); else editPoll(status);
+    series.push.apply(series, status.points);
+    while (series.length > 120) series.shift();
+    document.getElementById("updated").textContent = "atualizado " + status.at;
+  }
+  function editPoll(status) {
     Object.keys(status.kpis).forEach(function (key) {
       var el = document.getElementById("kpi-" + key);
       if (el) el.textContent = status.kpis[key];
@@ -259,9 +337,6 @@ APP_MAIN = r"""
       row.value.textContent = money(c.value, { prefix: "R$ ", full: true });
       row.minutes.textContent = c.minutes + " min";
     });
-    series.push.apply(series, status.points);
-    while (series.length > 120) series.shift();
-    document.getElementById("updated").textContent = "atualizado " + status.at;
   }
   function drawChart() {
     var canvas = document.getElementById("chart"), ratio = window.devicePixelRatio || 1;
@@ -316,8 +391,8 @@ APP_MAIN = r"""
       requestAnimationFrame(function () {
         fetch("api/ready", { method: "POST", body: JSON.stringify({ modules: __MODULE_COUNT__, bootMs: booted }) });
       });
-      setInterval(drawChart, 5000);
-      setInterval(poll, 10000);
+      setInterval(drawChart, __CHART_MS__);
+      setInterval(poll, __POLL_MS__);
     });
 })();
 """
@@ -329,7 +404,7 @@ PAGE = """<!doctype html>
 <header><strong>Zunivela</strong><nav>{nav}</nav><span id="updated">carregando</span></header>
 <aside>{side}</aside>
 <main>
-<section class="kpis">{kpis}</section>
+<section class="kpis" id="kpis">{kpis}</section>
 <section class="card"><canvas id="chart"></canvas></section>
 <section class="card"><table><thead><tr><th>Pedido</th><th>Cliente</th><th>Situação</th><th>Valor</th>
 <th>Hora</th><th>Entregador</th><th>Bairro</th><th>Tempo</th></tr></thead><tbody id="orders"></tbody></table></section>
@@ -373,12 +448,12 @@ def utility_css(rng: random.Random, count: int = 400) -> str:
                      f"color: #{rng.randrange(0x1000000):06X}; }}" for i in range(count))
 
 
-def orders(rng: random.Random) -> list[dict]:
+def orders(rng: random.Random, rows: int) -> list[dict]:
     couriers = [name(rng) for _ in range(40)]
     return [{"id": 52000 + i, "customer": name(rng), "status": rng.choice(STATUSES),
              "value": round(rng.uniform(18, 420), 2), "placed": f"{rng.randint(8, 22):02d}:{rng.randint(0, 59):02d}",
              "courier": rng.choice(couriers), "district": rng.choice(DISTRICTS), "minutes": rng.randint(3, 90)}
-            for i in range(ROWS)]
+            for i in range(rows)]
 
 
 def history_point(rng: random.Random, minute: int) -> dict:
@@ -394,7 +469,7 @@ class Panel:
     modules: int = 0
 
 
-def generate(seed: int = 26) -> Panel:
+def generate(shape: Shape, seed: int = 26) -> Panel:
     rng = random.Random(seed)
     sources, size = [], 0
     while size < JS_BYTES:
@@ -402,7 +477,10 @@ def generate(seed: int = 26) -> Panel:
         size += len(sources[-1])
     split = next(i for i in range(len(sources)) if sum(map(len, sources[:i + 1])) >= size * VENDOR_SHARE)
     vendor = (RUNTIME + "".join(sources[:split + 1])).encode()
-    app = ("".join(sources[split + 1:]) + APP_MAIN.replace("__MODULE_COUNT__", str(len(sources)))).encode()
+    main = (APP_MAIN.replace("__MODULE_COUNT__", str(len(sources))).replace("__REWRITE__", str(shape.rewrite).lower())
+            .replace("__CHART_MS__", str(round(shape.chart_every * 1000)))
+            .replace("__POLL_MS__", str(round(shape.poll_every * 1000))))
+    app = ("".join(sources[split + 1:]) + main).encode()
     css = (BASE_CSS + utility_css(rng)).encode()
     hashed = lambda stem, body, ext: f"{stem}.{hashlib.sha256(body).hexdigest()[:10]}.{ext}"
     names = {"vendor": hashed("vendor", vendor, "js"), "app": hashed("app", app, "js"),
@@ -418,18 +496,18 @@ def generate(seed: int = 26) -> Panel:
                     ("revenue", "Faturamento")))
     page = PAGE.format(nav=nav, side=side, kpis=kpis, **names).encode()
     panel.files[""] = (page, "text/html; charset=utf-8")
-    rows = orders(rng)
+    rows = orders(rng, shape.rows)
     history = [history_point(rng, 8 * 60 + m) for m in range(60)]
     panel.files["api/orders"] = (json.dumps({"orders": rows, "history": history}).encode(), "application/json")
     return panel
 
 
-def poll_answer(seed: int, sequence: int) -> bytes:
+def poll_answer(shape: Shape, seed: int, sequence: int) -> bytes:
     """The n-th poll's answer: the same for every contender, whatever the time."""
     rng = random.Random(seed * 100_003 + sequence)
-    changed = [{"id": 52000 + rng.randrange(ROWS), "status": rng.choice(STATUSES),
+    changed = [{"id": 52000 + rng.randrange(shape.rows), "status": rng.choice(STATUSES),
                 "value": round(rng.uniform(18, 420), 2), "minutes": rng.randint(3, 90)}
-               for _ in range(CHANGED_PER_POLL)]
+               for _ in range(shape.changed)]
     kpis = {"open": rng.randint(40, 90), "late": rng.randint(0, 15), "couriers": rng.randint(10, 40),
             "revenue": f"R$ {rng.randint(8000, 30000):,}".replace(",", ".")}
     points = [history_point(rng, 9 * 60 + sequence * 2 + k) for k in range(2)]
@@ -439,11 +517,12 @@ def poll_answer(seed: int, sequence: int) -> bytes:
 
 class PanelServer:
     """Serves the panel on host:port in a thread of ours (its CPU is no contender's). `reset` starts
-    a visit afresh: the polls' sequence, the ready time and the request log."""
+    a visit afresh: the polls' sequence, the ready time and the request log; `use` serves another
+    shape of the panel from then on."""
 
-    def __init__(self, port: int, host: str = "127.0.0.1", seed: int = 26) -> None:
-        self.panel = generate(seed)
+    def __init__(self, port: int, host: str = "127.0.0.1", seed: int = 26, shape: Shape = Shape()) -> None:
         self.seed = seed
+        self.use(shape)
         missing = [file for file in FONTS.values() if not (FONT_FOLDER / file).exists()]
         if missing:
             raise SystemExit(f"{', '.join(missing)} not in {FONT_FOLDER}: install fonts-dejavu-core (scripts/setup.sh)")
@@ -470,6 +549,9 @@ class PanelServer:
         self.thread = threading.Thread(target=self.http.serve_forever, daemon=True)
         self.thread.start()
 
+    def use(self, shape: Shape) -> None:
+        self.shape, self.panel = shape, generate(shape, self.seed)
+
     def reset(self) -> None:
         with self.lock:
             self.polls = 0
@@ -490,7 +572,7 @@ class PanelServer:
             with self.lock:
                 self.polls += 1
                 sequence = self.polls
-            return self.send(request, 200, poll_answer(self.seed, sequence), "application/json", "no-store")
+            return self.send(request, 200, poll_answer(self.shape, self.seed, sequence), "application/json", "no-store")
         if below == "api/ready" and request.command == "POST":
             with self.lock:
                 self.ready_at = time.monotonic()
@@ -523,8 +605,14 @@ class PanelServer:
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--port", type=int, default=47360)
+    parser.add_argument("--rows", type=int, default=Shape.rows)
+    parser.add_argument("--chart-every", type=float, default=Shape.chart_every, metavar="SECONDS")
+    parser.add_argument("--poll-every", type=float, default=Shape.poll_every, metavar="SECONDS")
+    parser.add_argument("--changed", type=int, default=Shape.changed, help="rows a poll changes")
+    parser.add_argument("--rewrite", action="store_true", help="a poll rewrites rows and counters whole")
     args = parser.parse_args()
-    standin = PanelServer(args.port)
+    standin = PanelServer(args.port, shape=Shape(args.rows, args.chart_every, args.poll_every, args.changed,
+                                                 args.rewrite))
     print(f"{standin.origin}{PANEL_PATH}: {standin.panel.modules} modules, {standin.panel.js_bytes} bytes of "
           f"JavaScript", flush=True)
     try:

@@ -56,14 +56,16 @@ def reap() -> None:
 
 
 def memory_kib(pid: int) -> tuple[int, int]:
-    """(PSS, private) in KiB. Private is the anonymous part of PSS: the heap, stacks and relocated
-    library data a process holds for itself (pages a zygote shared with its forks are split among
-    them), whatever else on the machine maps the same libraries."""
+    """(PSS, private) in KiB. Private is the anonymous and the shared-memory part of PSS: the heap,
+    stacks and relocated library data a process holds for itself (pages a zygote shared with its
+    forks are split among them), and the shared-memory buffers it hands to other processes of its
+    tree (Chromium's compositing buffers, WebKit's painted tiles), whatever else on the machine maps
+    the same libraries."""
     try:
         lines = Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines()[1:]  # after the address line
         fields = dict(line.split(":", 1) for line in lines)
         kib = lambda key: int(fields[key].split()[0]) if key in fields else 0
-        return kib("Pss"), kib("Pss_Anon")
+        return kib("Pss"), kib("Pss_Anon") + kib("Pss_Shmem")
     except (OSError, ValueError):
         pass
     try:  # no smaps_rollup: resident size instead, and no private part
@@ -113,11 +115,60 @@ def process_kind(pid: int) -> str:
     return f"chromium {role}" + (f" ({sub})" if sub else "")
 
 
+def pin(pid: int, cores: set[int]) -> None:
+    """Every thread of a running process onto these cores."""
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            os.sched_setaffinity(int(task.name), cores)
+        except OSError:
+            pass
+
+
+def share_cores(display_pids: set[int], cores: set[int]) -> None:
+    """The display's processes onto the contenders' cores, and this process (the sampler, the
+    stand-in's threads) off them where the machine has others."""
+    for pid in display_pids:
+        pin(pid, cores)
+    rest = os.sched_getaffinity(0) - cores
+    os.sched_setaffinity(0, rest or cores)
+
+
+def core_times() -> dict[int, tuple[int, int]]:
+    """(busy, total) clock ticks of every core since boot."""
+    times = {}
+    for line in Path("/proc/stat").read_text().splitlines():
+        name, *values = line.split()
+        if name.startswith("cpu") and name != "cpu":
+            ticks = [int(v) for v in values[:8]]
+            idle = ticks[3] + ticks[4]
+            times[int(name[3:])] = (sum(ticks) - idle, sum(ticks))
+    return times
+
+
+def busy_share(before: dict[int, tuple[int, int]], after: dict[int, tuple[int, int]], core: int) -> float:
+    busy, total = (a - b for a, b in zip(after[core], before[core]))
+    return busy / total if total else 0.0
+
+
+def quiet_cores(count: int = 2, seconds: float = 3.0) -> tuple[set[int], dict[int, float]]:
+    """The `count` cores least busy over the next `seconds`, and how busy each core was."""
+    before = core_times()
+    time.sleep(seconds)
+    after = core_times()
+    usable = os.sched_getaffinity(0)
+    shares = {core: busy_share(before, after, core) for core in after if core in usable}
+    return set(sorted(shares, key=shares.get)[:count]), shares
+
+
 class Session:
     """Private home, runtime folder and session bus on the display `env` names; knows which
-    processes are its own helpers. The display's own processes (`kept`) outlive the session."""
+    processes are its own helpers. The display's own processes (`kept`) outlive the session.
+    With `cores`, every contender it launches runs on those cores alone (`launch`); `display_server`
+    is the X server's process, whose CPU time the measures read beside each contender's."""
 
-    def __init__(self, env: dict, kept: set[int]) -> None:
+    def __init__(self, env: dict, kept: set[int], cores: set[int] | None = None,
+                 display_server: int | None = None) -> None:
+        self.cores, self.display_server = cores, display_server
         self.tmp = Path(tempfile.mkdtemp(prefix="zodozu-bench-"))
         home, runtime = self.tmp / "home", self.tmp / "runtime"
         home.mkdir()
@@ -137,6 +188,15 @@ class Session:
                                         text=True, env=self.env, preexec_fn=become_subreaper)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = self.bus.stdout.readline().strip()
             self.helpers.add(self.bus.pid)
+
+    def launch(self, argv: list[str], env: dict | None = None, **popen) -> subprocess.Popen:
+        """A contender: on the session's cores, if it has any (and so are all its children)."""
+        cores = self.cores
+        pinned = (lambda: os.sched_setaffinity(0, cores)) if cores else None
+        return subprocess.Popen(argv, env=self.env if env is None else env, preexec_fn=pinned, **popen)
+
+    def display_cpu_ms(self) -> float:
+        return cpu_ms(self.display_server, reaped_children=False) if self.display_server else 0.0
 
     def own_tree(self, root: int | None) -> set[int]:
         """The root's descendants plus orphans handed to us since (not our helpers)."""

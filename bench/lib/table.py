@@ -14,6 +14,7 @@ GOALS = {
     "stripped_bytes": 1_500_000,
     "live_private_vs_chromium": 0.70,
     "live_cpu_vs_chromium": 1.00,
+    "live_start_cpu_vs_chromium": 1.20,  # the first phase: the intro plays, two web processes start
 }
 
 

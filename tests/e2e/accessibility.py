@@ -1,63 +1,36 @@
 """What assistive technology sees of the app: a session bus of the test's own that starts only the
 accessibility bus (none of the portals or other services the machine may offer), and AT-SPI's tree
 of an application read through it, as a screen reader reads it."""
-import json
 import os
 import shutil
-import subprocess
 import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-A11Y_SERVICE = "/usr/share/dbus-1/services/org.a11y.Bus.service"
-APPLICATION = "zunivela-painel"  # the program's name on the accessibility bus
+from harness import SessionBus, accessible_tree
 
-CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir={folder}</listen>
-  <servicedir>{services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
+APPLICATION = "zunivela-painel"  # the program's name on the accessibility bus
 
 
 class AccessibilityBus:
+    """A session bus of the test's own with the accessibility bus alone on it; `env` is what a
+    launch adds to its environment to be on it."""
+
     def __init__(self, env):
         self.folder = tempfile.mkdtemp(prefix="zodozu-a11y-")
-        services = os.path.join(self.folder, "services")
-        os.makedirs(services)
-        shutil.copy(A11Y_SERVICE, services)
-        config = os.path.join(self.folder, "session.conf")
-        with open(config, "w", encoding="utf-8") as out:
-            out.write(CONFIG.format(folder=self.folder, services=services))
-        self.process = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
-                                        env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.process.stdout.readline().strip()
-        if not self.address:
-            self.close()
-            raise RuntimeError("the session bus did not start")
+        self.bus = SessionBus(env, self.folder)
+        self.address = self.bus.address
         self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        self.bus.close()
         shutil.rmtree(self.folder, True)
 
     def tree(self, application=APPLICATION):
         """The application's objects as nested dicts (role, name, states, extents, children); None
         while it is not on the bus."""
-        done = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "helpers", "atspi_tree.py"), application],
-                              env=dict(os.environ, **self.env), capture_output=True, text=True, timeout=60)
-        nodes = json.loads(done.stdout or "null")
+        try:
+            nodes = accessible_tree(dict(os.environ, **self.env), application)
+        except AssertionError:
+            return None
         return nested(nodes) if isinstance(nodes, list) and nodes else None
 
 

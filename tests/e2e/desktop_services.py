@@ -3,7 +3,7 @@ D-Bus buses with the desktop's services on them."""
 import os
 import subprocess
 
-from harness import wait_for
+from harness import SessionBus
 
 
 def click_notice_button(test, window):
@@ -28,20 +28,13 @@ def click_notice_button(test, window):
 
 
 class PrivateBus:
-    """A D-Bus daemon of the test's own, standing for the session or the system bus."""
+    """A D-Bus daemon of the test's own with no services of the machine's, standing for the session
+    or the system bus."""
 
     def __init__(self, test, name):
-        path = os.path.join(test.home, f"{name}-bus")
-        self.address = f"unix:path={path}"
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address={self.address}"],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        test.addCleanup(self.stop)
-        if not wait_for(lambda: os.path.exists(path), 10):
-            raise RuntimeError("the private bus did not start")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
+        self.bus = SessionBus(os.environ, os.path.join(test.home, f"{name}-bus"), services=())
+        self.address = self.bus.address
+        test.addCleanup(self.bus.close)
 
 
 def has_owner(bus, name):

@@ -175,6 +175,8 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   find_bar_ = std::make_unique<FindBar>(
       notice_->widget(), view_, [&platform](std::string_view text) { return platform.translate(text); });
   gtk_box_append(GTK_BOX(box), find_bar_->widget());
+  // The find bar's layer over the page is no object of its own to a screen reader: no class name.
+  name_for_assistive_technology(find_bar_->widget(), "");
   // The configured sizes are the web view's, so the bar, and a title bar drawn by the window itself
   // (client-side decorations, as on Wayland), add to the window instead of taking from the page.
   const int titlebar = titlebar_height(box);
