@@ -32,10 +32,8 @@ void run(GtkWidget*, gpointer self) {
 
 }  // namespace
 
-// The overlay is a plain group: with GTK's default role a screen reader hears its class name.
 FindBar::FindBar(GtkWidget* content, WebKitWebView* view, const detail::Translate& translate)
-    : overlay_(GTK_WIDGET(g_object_ref_sink(
-          g_object_new(GTK_TYPE_OVERLAY, "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr)))),
+    : overlay_(GTK_WIDGET(g_object_ref_sink(gtk_overlay_new()))),
       view_(view),
       finder_(webkit_web_view_get_find_controller(view)),
       bar_(GTK_WIDGET(g_object_new(GTK_TYPE_BOX, "orientation", GTK_ORIENTATION_HORIZONTAL, "spacing", 4,
