@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks that every text the Linux edition translates has its translation, and that the catalogues
 hold nothing else. The shell writes its words in English: each must be in po/pt_BR.po or GTK's own
-Brazilian Portuguese catalogue (which the program falls back to). The application writes its texts
+Brazilian Portuguese catalogue (which the program falls back to). GTK's catalogue grows from release
+to release: ours holds GTK's words that the oldest GTK the project builds on (Debian 12's) lacks,
+and where a newer GTK has one of them too, both must say the same. The application writes its texts
 in Portuguese (and its description in desktop/config.json): each must be in po/en.po.
 
 Usage: check_catalogues.py SOURCE_DIR"""
@@ -13,6 +15,7 @@ import sys
 import tempfile
 
 GTK_CATALOGUE = "/usr/share/locale/pt_BR/LC_MESSAGES/gtk40.mo"
+OLDEST_GTK = (4, 8)  # Debian 12's
 
 
 def extract(files, keywords):
@@ -57,10 +60,16 @@ def unquote(text):
 
 
 def gtk_words():
+    """GTK's translated words: msgid -> msgstr."""
     with tempfile.TemporaryDirectory() as folder:
         po = os.path.join(folder, "gtk40.po")
         subprocess.run(["msgunfmt", "-o", po, GTK_CATALOGUE], check=True)
-        return {k for k, v in read_po(po).items() if v}
+        return {k: v for k, v in read_po(po).items() if v}
+
+
+def gtk_version():
+    found = subprocess.run(["pkg-config", "--modversion", "gtk4"], capture_output=True, text=True, check=True)
+    return tuple(int(part) for part in found.stdout.strip().split(".")[:2])
 
 
 def main(source):
@@ -82,8 +91,12 @@ def main(source):
             problems.append(f"en: no translation of the application's {text!r}")
     for text in sorted(set(portuguese) - shell):
         problems.append(f"pt_BR: {text!r} is not used")
-    for text in sorted(set(portuguese) & gtk):
-        problems.append(f"pt_BR: {text!r} is GTK's own word: its translation comes from GTK")
+    oldest = gtk_version() <= OLDEST_GTK
+    for text in sorted(set(portuguese) & set(gtk)):
+        if oldest:
+            problems.append(f"pt_BR: {text!r} is GTK's own word: its translation comes from GTK")
+        elif portuguese[text] != gtk[text]:
+            problems.append(f"pt_BR: {text!r} is {portuguese[text]!r} here but {gtk[text]!r} in GTK's catalogue")
     for text in sorted(set(english) - application):
         problems.append(f"en: {text!r} is not used")
     for problem in problems:

@@ -2,6 +2,7 @@
 failed one."""
 import os
 import unittest
+import urllib.parse
 
 from desktop_services import click_notice_button
 from harness import AppTestCase, wait_for
@@ -11,6 +12,15 @@ DOWNLOADS = """<script>
 const get = (href) => { const a = document.createElement("a"); a.href = href; document.body.append(a); a.click(); };
 setTimeout(() => get("/v1/relatorios/entregas.csv?nome=entregas-de-hoje.csv"), 500);
 </script>"""
+
+
+def local_path(url):
+    """A %u handler may get a local folder as a path or as its file: URL (the desktop entry rules
+    allow both): xdg-open 1.1 (Debian 12) gives the path, 1.2 (Debian 13) the URL."""
+    parts = urllib.parse.urlsplit(url)
+    if parts.scheme != "file":
+        return url
+    return urllib.parse.unquote(parts.path) if parts.netloc in ("", "localhost") else url
 
 
 class Downloads(AppTestCase):
@@ -37,7 +47,7 @@ class Downloads(AppTestCase):
         self.assertTrue(wait_for(lambda: self.notice(window), 10), "nothing said the download finished")
         click_notice_button(self, window)
         self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the folder was not shown")
-        self.assertEqual(self.opened_urls(), [folder])  # xdg-open hands a local folder over as a path
+        self.assertEqual([local_path(url) for url in self.opened_urls()], [folder])
         self.assertTrue(wait_for(lambda: not self.notice(window), 5))
 
     def test_a_failed_download_says_so(self):

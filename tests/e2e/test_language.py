@@ -29,11 +29,23 @@ DESCRIPTION = {"en": "Zunivela’s control Zodozu (desktop)", "pt_BR": "Zodozu d
 ABOUT = {"en": "About Zunivela Zodozu", "pt_BR": "Sobre o Zunivela Zodozu"}
 
 
-def brazilian_locale(folder):
-    """pt_BR.UTF-8 built into a folder of the test's own (LOCPATH), as a Brazilian system has it."""
-    subprocess.run(["localedef", "-i", "pt_BR", "-f", "UTF-8", os.path.join(folder, "pt_BR.UTF-8")],
+def built_locale(home, name):
+    """A UTF-8 locale built into a folder of the test's own (LOCPATH), as a system that has it."""
+    folder = tempfile.mkdtemp(dir=home)
+    subprocess.run(["localedef", "-i", name, "-f", "UTF-8", os.path.join(folder, f"{name}.UTF-8")],
                    check=True, capture_output=True, timeout=60)
-    return {"LOCPATH": folder, "LC_MESSAGES": "pt_BR.UTF-8"}
+    return {"LOCPATH": folder}
+
+
+def brazilian_locale(home):
+    """pt_BR.UTF-8, as a Brazilian system has it."""
+    return dict(built_locale(home, "pt_BR"), LC_MESSAGES="pt_BR.UTF-8")
+
+
+def by_language(home, language, locale="en_US"):
+    """LANGUAGE, as a user sets it over the system's locale: gettext heeds it only where that locale
+    is not C, and glibc 2.41 (Debian 13) takes C.UTF-8 for C (Debian 12's did not)."""
+    return dict(built_locale(home, locale), LANG=f"{locale}.UTF-8", LANGUAGE=language)
 
 
 class MenuByKeyboard(MenuTestCase):
@@ -85,18 +97,19 @@ class MenuByKeyboard(MenuTestCase):
         self.assertEqual(self.open_about_and_read_it(), (ABOUT[language], description or DESCRIPTION[language]))
 
     def test_brazilian_portuguese_by_language(self):
-        self.check({"LANGUAGE": "pt_BR"}, "pt_BR")
+        self.check(by_language(self.home, "pt_BR"), "pt_BR")
 
     def test_brazilian_portuguese_by_the_locale(self):
-        self.check(brazilian_locale(tempfile.mkdtemp(dir=self.home)), "pt_BR")
+        self.check(brazilian_locale(self.home), "pt_BR")
 
     def test_english(self):
-        self.check({"LANGUAGE": "en"}, "en")
+        self.check(by_language(self.home, "en"), "en")
 
     def test_a_language_the_app_lacks_keeps_gtks_words_in_english_too(self):
         # GTK has German for Undo and Copy, and for its About panel: it keeps them to itself, so the
-        # bar speaks one language. The application's own texts stay as written.
-        self.check({"LANGUAGE": "de"}, "en", description=DESCRIPTION["pt_BR"])
+        # bar speaks one language. The application's own texts stay as written. (A German system:
+        # GLib translates GTK's words whatever the program has under an English locale.)
+        self.check(by_language(self.home, "de", locale="de_DE"), "en", description=DESCRIPTION["pt_BR"])
 
     def test_enter_carries_out_the_item(self):
         self.service.panel_extra_html = REPORTS_WIDTH
@@ -130,14 +143,15 @@ class Notices(AppTestCase):
         self.assertTrue(wait_for(lambda: self.notice(window), 20), "no notice while the panel is unreachable")
         tree = bus.tree()
         return ([n["name"] for n in find(tree, "label") if "…" in n["name"]],
-                [n["name"] for n in find(tree, "push button") if n["name"].startswith(("T", "t"))])
+                [n["name"] for role in ("push button", "button")  # "button" from AT-SPI 2.46 on
+                 for n in find(tree, role) if n["name"].startswith(("T", "t"))])
 
     def test_in_english(self):
-        self.assertEqual(self.notice_texts({"LANGUAGE": "en"}),
+        self.assertEqual(self.notice_texts(by_language(self.home, "en")),
                          (["No connection to the panel. Trying again…"], ["Try Now"]))
 
     def test_as_written_in_brazilian_portuguese(self):
-        self.assertEqual(self.notice_texts({"LANGUAGE": "pt_BR"}),
+        self.assertEqual(self.notice_texts(by_language(self.home, "pt_BR")),
                          (["Sem conexão com o painel. Tentando de novo…"], ["Tentar agora"]))
 
 
@@ -147,7 +161,7 @@ class PageDialogs(AppTestCase):
         site = self.service.origin.split("//")[1]
         for language, title in (("en", f"{site} says"), ("pt_BR", f"{site} diz")):
             with self.subTest(language=language):
-                app, _ = self.launch_and_wait_for_window(extra_env={"LANGUAGE": language})
+                app, _ = self.launch_and_wait_for_window(extra_env=by_language(self.home, language))
                 self.assertTrue(wait_for(lambda: self.display.find_window(f"^{title}$"), 20),
                                 f"no dialog {title!r}")
                 app.stop()

@@ -274,11 +274,12 @@ class AboutPanel(MenuTestCase):
         self.assertEqual([n["name"] for n in labels[:4]],
                          ["Zunivela Zodozu", "0.2.1", "Zodozu de controle do Zunivela (desktop)", "Website"])
         # The website opens in the browser, as every link the shell hands out. (GTK places the
-        # panel's objects within its window.)
+        # panel's objects within its window, from where the frame starts.)
         x, y, _, _ = self.display.geometry(about)
+        frame_left, frame_top, _, _ = panel["extents"]
         left, top, width, height = labels[3]["extents"]
-        self.display.run("xdotool", "mousemove", "--sync", str(x + left + width // 2), str(y + top + height // 2),
-                         "click", "1")
+        self.display.run("xdotool", "mousemove", "--sync", str(x + left - frame_left + width // 2),
+                         str(y + top - frame_top + height // 2), "click", "1")
         self.assertTrue(wait_for(lambda: self.opened_urls(), 10), "the website did not open")
         self.assertEqual(self.opened_urls(), [CONFIG["homepage"]])
         started_with = " ".join(f"{name}={os.environ[name]}" for name in

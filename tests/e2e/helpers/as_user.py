@@ -38,10 +38,14 @@ def main(arguments):
     pid = os.fork()
     if pid == 0:
         if libc.unshare(CLONE_NEWUSER) != 0:
+            # In a chroot, for one, no process may make a user namespace.
+            print(f"as_user.py: no user namespace: {os.strerror(ctypes.get_errno())}", file=sys.stderr)
             os._exit(126)
         os.write(unshared_w, b".")
         child(command, no_namespaces, go_on_r)
-    os.read(unshared_r, 1)
+    os.close(unshared_w)  # the child's end alone: its exit ends the wait below
+    if not os.read(unshared_r, 1):
+        return os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
     # Every user and group maps to itself: files keep their owners inside and out.
     for name, content in (("uid_map", "0 0 65536"), ("setgroups", "allow"), ("gid_map", "0 0 65536")):
         with open(f"/proc/{pid}/{name}", "w", encoding="ascii") as out:

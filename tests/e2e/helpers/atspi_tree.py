@@ -36,11 +36,13 @@ def walk(node, depth, out, limit=4000):
 
 
 def extents(node):
-    """Where the object is, [x, y, width, height], as the toolkit tells (GTK 4: within its window)."""
+    """Where the object is, [x, y, width, height], in its window's coordinates: GTK 4 knows no
+    screen positions under X11 (4.8 gives window coordinates for them, 4.18 zeros), and its window
+    coordinates start where it draws, which may lie inside the X window (see the frame's own)."""
     component = node.get_component_iface()
     if component is None:
         return None
-    box = component.get_extents(Atspi.CoordType.SCREEN)
+    box = component.get_extents(Atspi.CoordType.WINDOW)
     return [box.x, box.y, box.width, box.height]
 
 

@@ -229,9 +229,12 @@ WebKitWebView* WebWindow::make_web_view(const WebState& web) {
   // Without this policy an AudioContext stays suspended until the user acts.
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  // A group holding the page: GTK 4.14 and later give a widget of the default role ("generic"),
+  // as ARIA does, no name at all, so the name the window gives it would go unheard.
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context.get(),
                                       "network-session", web.session.get(), "settings", settings,
-                                      "website-policies", policies, nullptr));
+                                      "website-policies", policies, "accessible-role",
+                                      GTK_ACCESSIBLE_ROLE_GROUP, nullptr));
 }
 
 // GTK makes its own title bar when it realises a window that draws its decorations; it is a child
