@@ -49,7 +49,9 @@ class TlsStandIn:
             def get_request(self):
                 connection, address = self.socket.accept()
                 stand_in.connections += 1
-                return context.wrap_socket(connection, server_side=True), address
+                # The handshake happens in the connection's own thread, on its first read: done here,
+                # it would hold back the count of a connection the engine opened beside the first.
+                return context.wrap_socket(connection, server_side=True, do_handshake_on_connect=False), address
 
             def handle_error(self, request, client_address):
                 pass  # a handshake the client broke off
