@@ -10,9 +10,10 @@ import unittest
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from desktop_services import PrivateBus, click_notice_button, has_owner, start
-from harness import SHELL_WINDOW, AppTestCase, wait_for, web_processes
+from harness import SHELL_WINDOW, AppTestCase, accessible_tree, wait_for, web_processes
 
 SHELL_TITLE = "Janela do shell"
+CERTIFICATE_NOTICE = "Certificado inválido: a página não foi aberta."  # helpers/shell_window.cpp
 
 
 class TlsStandIn:
@@ -65,15 +66,25 @@ class TlsStandIn:
         self.http.server_close()
 
 
+def alert_names(bus, application):
+    """What a screen reader announces of the application: its alerts' names ("notification" in some
+    versions of AT-SPI); none while it is not on the bus."""
+    tree = accessible_tree(bus.env, application)
+    return [n["name"] for n in tree if n["role"] in ("alert", "notification")] if isinstance(tree, list) else []
+
+
 class FailedLoads(AppTestCase):
     def test_a_certificate_failure_is_said_and_the_page_never_shown_past_it(self):
         # The shell's own window: the app's policy keeps its window on the test service's plain HTTP.
         tls = TlsStandIn(self.home)
         self.addCleanup(tls.stop)
+        bus = self.start_session_bus()  # the notice read as a screen reader reads it: which one it is
         self.launch(tls.origin + "/painel", program=SHELL_WINDOW)
         window = wait_for(lambda: self.display.find_window(SHELL_TITLE), 20)
         self.assertTrue(window, "the shell's window did not appear")
         self.assertTrue(wait_for(lambda: self.notice(window), 15), "nothing said the certificate is not valid")
+        self.assertEqual(wait_for(lambda: alert_names(bus, "shell-window"), 20), [CERTIFICATE_NOTICE],
+                         "the notice is not the certificate's")
         connections = tls.connections
         time.sleep(10)  # a page that failed for want of a network is tried again by now (2, 4 and 8 s)
         self.assertEqual(tls.requests, [], "the page was asked for past the certificate")
