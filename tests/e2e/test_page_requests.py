@@ -276,6 +276,13 @@ document.getElementById("erro").addEventListener("input", (e) =>
 """
 
 
+def reads_dictionary(pid):
+    """Whether the process has its spell checker's dictionaries open: enchant loads its providers,
+    and they their libraries, as the first dictionary is asked for."""
+    with open(f"/proc/{pid}/maps") as maps:
+        return "libhunspell" in maps.read()
+
+
 class ContextMenu(PageRequestsCase):
     def menu(self, window, x, y, submenu=None):
         """The context menu's items at a point of the page, as AT-SPI reads them, with those of
@@ -298,8 +305,22 @@ class ContextMenu(PageRequestsCase):
     def menu_items(self):
         return [n["name"] for n in self.accessible() if n["role"] == "menu item" and n["depth"] > 5]
 
+    def test_a_keyboard_user_gets_the_dictionary_at_the_first_key(self):
+        page = MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")(") + \
+            '<script>document.getElementById("erro").focus()</script>'
+        app, window = self.launch_panel(page)
+        self.display.run("xdotool", "mousemove", "--sync", *map(str, self.page_point(window, 1000, 600)))
+        time.sleep(1)
+        self.assertFalse(reads_dictionary(app.process.pid))
+        self.keys("End", "s")
+        self.assertEqual(self.service.wait_notes(1, 15), [{"edit": 1, "value": "entregaas"}])
+        self.assertTrue(reads_dictionary(app.process.pid), "typing without the pointer on the field read no dictionary")
+
     def test_the_menu_offers_only_what_works_in_the_window(self):
-        _, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
+        app, window = self.launch_panel(MENU_PAGE.replace("NOTE(", "((v) => " + note("v") + ")("))
+        # The dictionary is read once the user may type: not for a panel only watched.
+        time.sleep(2)
+        self.assertFalse(reads_dictionary(app.process.pid), "the dictionary was read before anyone could type")
         self.assertEqual(self.menu(window, 620, 115), ["Copy Link Location"])
         self.assertEqual(self.menu(window, 640, 240), ["Copy Image"])
         self.assertEqual(self.menu(window, 1000, 600), [], "the page's own menu held nothing that works here")

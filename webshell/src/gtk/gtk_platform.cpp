@@ -325,20 +325,9 @@ Result<> GtkPlatform::make_web_state(App& app) {
   web_.context = adopt(webkit_web_context_new());
   register_local_scheme(web_.context.get(), app.context().assets);
   allow_notifications_from(web_.context.get(), web_.notification_origins);
-  check_spelling(web_.context.get(), app.context().spelling_languages);
+  web_.spelling = std::make_shared<Spelling>(web_.context.get(), app.context().spelling_languages);
   web_.app_name = app.context().identity.name;
   return load_page_bridge(app);
-}
-
-// Text fields are checked against the application's dictionaries (enchant's, from the system's
-// hunspell packages); suggestions come in the context menu.
-void GtkPlatform::check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages) {
-  if (languages.empty()) return;
-  std::vector<const char*> names;
-  for (const auto& language : languages) names.push_back(language.c_str());
-  names.push_back(nullptr);
-  webkit_web_context_set_spell_checking_enabled(context, TRUE);
-  webkit_web_context_set_spell_checking_languages(context, names.data());
 }
 
 // The page bridge lives in a web-process extension, which must be known before the first web

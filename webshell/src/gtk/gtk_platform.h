@@ -15,6 +15,7 @@
 #include "gtk_menu.h"
 #include "gtk_owned.h"
 #include "gtk_permissions.h"
+#include "gtk_spelling.h"
 
 namespace webshell::gtk {
 
@@ -29,7 +30,8 @@ struct WebState {
   std::vector<std::string> shell_only;  // address prefixes only the shell loads
   App* app = nullptr;                   // whose browser and file manager the windows' notices lead to
   NotificationOrigins notification_origins = std::make_shared<std::vector<std::string>>();
-  std::string app_name;  // names the shell's own pages in their dialogs
+  std::string app_name;                // names the shell's own pages in their dialogs
+  std::shared_ptr<Spelling> spelling;  // the context's, started by the first window typed in
 };
 
 class GtkPlatform final : public detail::Platform {
@@ -62,7 +64,6 @@ class GtkPlatform final : public detail::Platform {
  private:
   Result<> make_web_state(App& app);
   Result<> load_page_bridge(App& app);
-  static void check_spelling(WebKitWebContext* context, const std::vector<std::string>& languages);
 
   Owned<GtkApplication> application_;
   std::string text_domain_;  // the application's catalogue

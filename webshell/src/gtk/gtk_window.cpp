@@ -188,6 +188,7 @@ WebWindow::WebWindow(GtkPlatform& platform, const WebState& web, const WindowCon
   page_requests_ = std::make_unique<PageRequests>(window_.get(), view_, config.page_texts, web.app_name);
   add_window_actions(window_.get(), view_);
   if (web.zoom) attach_page_zoom(window_.get(), view_, *web.zoom);
+  start_spelling_before_typing(view_, web.spelling);
 
   if (web.bridged) attach_page_bridge(*web.bridged, view_, config.label);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
