@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "gtk_owned.h"
+
 namespace webshell::gtk {
 
 void Spelling::start() {
@@ -24,7 +26,7 @@ constexpr char kSpellingOfView[] = "webshell-spelling";
 // goes first takes its handlers and the watch with it.
 struct Watch {
   std::shared_ptr<Spelling> spelling;
-  GtkEventController* keys = nullptr;
+  Owned<GtkEventController> keys;  // also the view's, while it watches
   gulong pointer_handler = 0;
   bool stopping = false;
 
@@ -35,10 +37,13 @@ struct Watch {
     g_idle_add_full(G_PRIORITY_DEFAULT, stop_watching, g_object_ref(view), g_object_unref);
   }
 
+  // The view may have been disposed meanwhile, and with it its handlers and controllers.
   static gboolean stop_watching(gpointer view) {
     if (auto* watch = static_cast<Watch*>(g_object_get_data(G_OBJECT(view), kSpellingOfView))) {
-      g_signal_handler_disconnect(view, watch->pointer_handler);
-      gtk_widget_remove_controller(GTK_WIDGET(view), watch->keys);
+      if (g_signal_handler_is_connected(view, watch->pointer_handler))
+        g_signal_handler_disconnect(view, watch->pointer_handler);
+      if (gtk_event_controller_get_widget(watch->keys.get()) == GTK_WIDGET(view))
+        gtk_widget_remove_controller(GTK_WIDGET(view), watch->keys.get());
       g_object_set_data(G_OBJECT(view), kSpellingOfView, nullptr);
     }
     return G_SOURCE_REMOVE;
@@ -60,12 +65,11 @@ void on_pointer_over(WebKitWebView* view, WebKitHitTestResult* hit, guint, gpoin
 
 void start_spelling_before_typing(WebKitWebView* view, std::shared_ptr<Spelling> spelling) {
   if (spelling->started()) return;
-  auto* watch = new Watch{.spelling = std::move(spelling)};
-  watch->keys = gtk_event_controller_key_new();
+  auto* watch = new Watch{.spelling = std::move(spelling), .keys = adopt(gtk_event_controller_key_new())};
   // Before the page takes the key.
-  gtk_event_controller_set_propagation_phase(watch->keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(watch->keys, "key-pressed", G_CALLBACK(on_key), watch);
-  gtk_widget_add_controller(GTK_WIDGET(view), watch->keys);
+  gtk_event_controller_set_propagation_phase(watch->keys.get(), GTK_PHASE_CAPTURE);
+  g_signal_connect(watch->keys.get(), "key-pressed", G_CALLBACK(on_key), watch);
+  gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(g_object_ref(watch->keys.get())));
   watch->pointer_handler = g_signal_connect(view, "mouse-target-changed", G_CALLBACK(on_pointer_over), watch);
   g_object_set_data_full(
       G_OBJECT(view), kSpellingOfView, watch, +[](gpointer data) { delete static_cast<Watch*>(data); });
